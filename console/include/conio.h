@@ -1,0 +1,96 @@
+/* The text console library: window, attributes, cursor, output, keyboard poll and text mode
+ * switching over the video, keyboard and beep services.
+ *
+ * Window-relative positions (gotoxy) count from 1; absolute positions (the window fields of
+ * _video, __movecursor, _wherex, _wherey, __scroll) count from 0. */
+#ifndef CONIO_H
+#define CONIO_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Console state, filled by videoStartup before main. */
+struct VideoState {
+    unsigned char winLeft;   /* text window, absolute and inclusive */
+    unsigned char winTop;
+    unsigned char winRight;
+    unsigned char winBottom;
+    unsigned char curAttr;   /* attribute for every character written and cell blanked */
+    unsigned char startAttr; /* attribute found at start-up; normvideo returns to it */
+    unsigned char modeNum;   /* low byte of the current mode number */
+    unsigned char scrRows;
+    unsigned char scrCols;
+    unsigned char modeFlag1;
+    unsigned char modeFlag2;
+    void* bufAddr;           /* the logical video buffer, or null */
+};
+
+extern struct VideoState _video;
+extern int _wscroll;     /* rows the writer advances when a line wraps; 1 */
+extern int _LastMode;    /* mode number recorded by start-up and each successful switch */
+extern int _C4350Mode;   /* the table mode that MODE_4350 stands for */
+
+/* Cursor types for _setcursortype. */
+enum { CURSOR_NONE = 0, CURSOR_SOLID = 1, CURSOR_NORMAL = 2 };
+
+/* Directions for __scroll. */
+enum { SCROLL_UP = 0, SCROLL_DOWN = 1 };
+
+/* Mode numbers outside the mode table, accepted by _crtinit. */
+enum { MODE_LAST = -1, MODE_4350 = 64, MODE_STARTUP = 65 };
+
+/* Fills _video from the display; runs once before main. */
+void videoStartup(void);
+/* The mode number of a text mode of that type, rows and columns, or -1. */
+int modeNumberOf(int type, int rows, int cols);
+
+/* Sets the foreground colour and blink bit, keeping the background. */
+void textcolor(int color);
+/* Sets the background colour (low three bits), keeping foreground and blink. */
+void textbackground(int color);
+/* Sets the whole attribute byte. */
+void textattr(int attr);
+/* Sets the intensity bit. */
+void highvideo(void);
+/* Clears the intensity bit. */
+void lowvideo(void);
+/* Returns to the start-up attribute. */
+void normvideo(void);
+
+/* Moves the cursor to window position x, y (from 1); outside the window does nothing. */
+void gotoxy(int x, int y);
+/* Moves the cursor to absolute column and row (from 0), unchecked. */
+void __movecursor(int col, int row);
+/* The cursor's absolute column, from 0. */
+int _wherex(void);
+/* The cursor's absolute row, from 0. */
+int _wherey(void);
+/* Hides the cursor or gives it the solid or normal shape. */
+void _setcursortype(int type);
+
+/* Writes n characters at the cursor with control codes, wrap and scroll; returns the last. */
+int __cputn(const char* s, unsigned n, int ignored);
+/* Formatted output at the cursor, as printf formats; characters produced, or -1. */
+int cprintf(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+/* Scrolls the rectangle by lines (0 blanks it), filling with spaces in curAttr. */
+void __scroll(unsigned char direction, unsigned char left, unsigned char top,
+              unsigned char right, unsigned char bottom, unsigned char lines);
+/* Blanks the window in curAttr and puts the cursor at its top-left cell. */
+void clrscr(void);
+
+/* 64 when a keystroke is waiting (it stays queued), else 0. */
+int kbhit(void);
+
+/* Switches to the text mode of that number and resets the window to the whole screen. */
+void _crtinit(int mode);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

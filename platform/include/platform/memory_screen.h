@@ -1,0 +1,95 @@
+// The logical screen in memory: cells of character and attribute, the cursor's position and
+// shape, the current mode and a queue of waiting keys.
+//
+// It is the reference for what the services do, and it is safe against any argument: a row or
+// column outside the screen is refused with an error code and changes nothing, a write or fill
+// stops at the last cell, a scroll rectangle is clipped to the screen, a non-zero handle is
+// refused. The cell buffer is allocated once, for the largest screen, so no call allocates.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/device.h"
+
+namespace platform {
+
+class MemoryScreen : public Device {
+public:
+    static constexpr int kMaxSize = 255;       // columns and rows are 1..255
+    static constexpr uint8_t kBlank = ' ';
+    static constexpr uint8_t kBlankAttr = 7;   // light grey on black
+    static constexpr uint16_t kCellHeight = 16;  // scan lines per row
+    static constexpr uint16_t kCellWidth = 8;    // pixels per column
+
+    // A colour text mode of `columns` × `rows` (each clamped to 1..255), blank, cursor at 0, 0.
+    explicit MemoryScreen(int columns = 80, int rows = 25);
+
+    uint16_t getMode(VIOMODEINFO* mode, uint16_t handle) override;
+    uint16_t setMode(const VIOMODEINFO* mode, uint16_t handle) override;
+    uint16_t getCurPos(uint16_t* row, uint16_t* col, uint16_t handle) override;
+    uint16_t setCurPos(uint16_t row, uint16_t col, uint16_t handle) override;
+    uint16_t readCellStr(uint8_t* cells, uint16_t* length, uint16_t row, uint16_t col,
+                         uint16_t handle) override;
+    uint16_t getBuf(void** buffer, uint16_t* length, uint16_t handle) override;
+    uint16_t setCurType(const VIOCURSORINFO* cursor, uint16_t handle) override;
+    uint16_t writeCharStrAttr(const char* chars, uint16_t count, uint16_t row, uint16_t col,
+                              const uint8_t* attr, uint16_t handle) override;
+    uint16_t writeNCell(const uint8_t* cell, uint16_t count, uint16_t row, uint16_t col,
+                        uint16_t handle) override;
+    uint16_t scrollUp(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
+                      uint16_t lines, const uint8_t* cell, uint16_t handle) override;
+    uint16_t scrollDown(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
+                        uint16_t lines, const uint8_t* cell, uint16_t handle) override;
+    uint16_t peekKey(KBDKEYINFO* key, uint16_t handle) override;
+    uint16_t beep(uint32_t frequency, uint32_t duration) override;
+
+    // Direct access for tests, tools and devices built on this one.
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+    uint8_t charAt(int row, int col) const { return cells_[cellIndex(row, col)]; }
+    uint8_t attrAt(int row, int col) const { return cells_[cellIndex(row, col) + 1]; }
+    // The cells, row by row, two bytes each (character, attribute): columns() × rows() of them.
+    const uint8_t* cells() const { return cells_.data(); }
+    // Puts a cell directly (for setting up a test); positions outside the screen are ignored.
+    void putCell(int row, int col, uint8_t character, uint8_t attr);
+    // The characters of one row as they stand, one byte per cell.
+    std::string rowText(int row) const;
+
+    uint16_t cursorRow() const { return cursorRow_; }
+    uint16_t cursorColumn() const { return cursorCol_; }
+    const VIOCURSORINFO& cursorShape() const { return cursor_; }
+    const VIOMODEINFO& mode() const { return mode_; }
+
+    void pushKey(uint8_t character);
+    // Takes the oldest waiting key; false when none waits.
+    bool readKey(uint8_t* character);
+    std::size_t keysWaiting() const { return keys_.size(); }
+
+    int beepCount() const { return beeps_; }
+
+private:
+    std::size_t cellIndex(int row, int col) const {
+        return (static_cast<std::size_t>(row) * columns_ + col) * 2;
+    }
+    std::size_t cellCount() const { return static_cast<std::size_t>(columns_) * rows_; }
+    uint16_t checkPosition(uint16_t row, uint16_t col, uint16_t handle) const;
+    uint16_t scroll(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint16_t lines,
+                    const uint8_t* cell, uint16_t handle, bool up);
+    void resize(int columns, int rows);
+
+    int columns_ = 0;
+    int rows_ = 0;
+    std::vector<uint8_t> cells_;
+    VIOMODEINFO mode_{};
+    VIOCURSORINFO cursor_{};
+    uint16_t cursorRow_ = 0;
+    uint16_t cursorCol_ = 0;
+    std::deque<uint8_t> keys_;
+    int beeps_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,109 @@
+// Each service forwards to the installed device through one indirect call.
+#include "platform/device.h"
+
+namespace platform {
+namespace {
+
+class NullDevice final : public Device {
+public:
+    constexpr NullDevice() = default;
+
+    uint16_t getMode(VIOMODEINFO*, uint16_t) override { return SERVICE_NO_DEVICE; }
+    uint16_t setMode(const VIOMODEINFO*, uint16_t) override { return SERVICE_NO_DEVICE; }
+    uint16_t getCurPos(uint16_t*, uint16_t*, uint16_t) override { return SERVICE_NO_DEVICE; }
+    uint16_t setCurPos(uint16_t, uint16_t, uint16_t) override { return SERVICE_NO_DEVICE; }
+    uint16_t readCellStr(uint8_t*, uint16_t*, uint16_t, uint16_t, uint16_t) override {
+        return SERVICE_NO_DEVICE;
+    }
+    uint16_t getBuf(void**, uint16_t*, uint16_t) override { return SERVICE_NO_DEVICE; }
+    uint16_t setCurType(const VIOCURSORINFO*, uint16_t) override { return SERVICE_NO_DEVICE; }
+    uint16_t writeCharStrAttr(const char*, uint16_t, uint16_t, uint16_t, const uint8_t*,
+                              uint16_t) override {
+        return SERVICE_NO_DEVICE;
+    }
+    uint16_t writeNCell(const uint8_t*, uint16_t, uint16_t, uint16_t, uint16_t) override {
+        return SERVICE_NO_DEVICE;
+    }
+    uint16_t scrollUp(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, const uint8_t*,
+                      uint16_t) override {
+        return SERVICE_NO_DEVICE;
+    }
+    uint16_t scrollDown(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, const uint8_t*,
+                        uint16_t) override {
+        return SERVICE_NO_DEVICE;
+    }
+    uint16_t peekKey(KBDKEYINFO*, uint16_t) override { return SERVICE_NO_DEVICE; }
+    uint16_t beep(uint32_t, uint32_t) override { return SERVICE_NO_DEVICE; }
+};
+
+// Constant-initialised, so a device installed from another unit's static initialiser is never
+// overwritten by this unit's own initialisation.
+constinit NullDevice nullDevice;
+constinit Device* current = &nullDevice;
+
+}  // namespace
+
+void installDevice(Device* device) { current = device ? device : &nullDevice; }
+
+Device& installedDevice() { return *current; }
+
+}  // namespace platform
+
+using platform::current;
+
+extern "C" {
+
+uint16_t VioGetMode(VIOMODEINFO* mode, uint16_t handle) { return current->getMode(mode, handle); }
+
+uint16_t VioSetMode(const VIOMODEINFO* mode, uint16_t handle) {
+    return current->setMode(mode, handle);
+}
+
+uint16_t VioGetCurPos(uint16_t* row, uint16_t* col, uint16_t handle) {
+    return current->getCurPos(row, col, handle);
+}
+
+uint16_t VioSetCurPos(uint16_t row, uint16_t col, uint16_t handle) {
+    return current->setCurPos(row, col, handle);
+}
+
+uint16_t VioReadCellStr(uint8_t* cells, uint16_t* length, uint16_t row, uint16_t col,
+                        uint16_t handle) {
+    return current->readCellStr(cells, length, row, col, handle);
+}
+
+uint16_t VioGetBuf(void** buffer, uint16_t* length, uint16_t handle) {
+    return current->getBuf(buffer, length, handle);
+}
+
+uint16_t VioSetCurType(const VIOCURSORINFO* cursor, uint16_t handle) {
+    return current->setCurType(cursor, handle);
+}
+
+uint16_t VioWrtCharStrAtt(const char* chars, uint16_t count, uint16_t row, uint16_t col,
+                          const uint8_t* attr, uint16_t handle) {
+    return current->writeCharStrAttr(chars, count, row, col, attr, handle);
+}
+
+uint16_t VioWrtNCell(const uint8_t* cell, uint16_t count, uint16_t row, uint16_t col,
+                     uint16_t handle) {
+    return current->writeNCell(cell, count, row, col, handle);
+}
+
+uint16_t VioScrollUp(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint16_t lines,
+                     const uint8_t* cell, uint16_t handle) {
+    return current->scrollUp(top, left, bottom, right, lines, cell, handle);
+}
+
+uint16_t VioScrollDn(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint16_t lines,
+                     const uint8_t* cell, uint16_t handle) {
+    return current->scrollDown(top, left, bottom, right, lines, cell, handle);
+}
+
+uint16_t KbdPeek(KBDKEYINFO* key, uint16_t handle) { return current->peekKey(key, handle); }
+
+uint16_t DosBeep(uint32_t frequency, uint32_t duration) {
+    return current->beep(frequency, duration);
+}
+
+}  // extern "C"

@@ -1,0 +1,217 @@
+#include "platform/memory_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "recording_device.h"
+
+using platform::MemoryScreen;
+using test_support::modeRecord;
+
+namespace {
+
+const uint8_t kAttr = 0x1E;
+const uint8_t kFill[2] = {'.', 0x20};
+
+// Rows of a small screen's characters, for comparing whole pictures.
+std::vector<std::string> picture(const MemoryScreen& screen) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < screen.rows(); ++r) rows.push_back(screen.rowText(r));
+    return rows;
+}
+
+MemoryScreen lettered(int columns, int rows) {
+    MemoryScreen screen(columns, rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            screen.putCell(r, c, static_cast<uint8_t>('a' + (r * columns + c) % 26), 7);
+    return screen;
+}
+
+TEST(MemoryScreen, StartsBlankInColourTextMode) {
+    MemoryScreen screen(80, 25);
+    VIOMODEINFO mode{};
+    mode.length = VIOMODEINFO_QUERY_LENGTH;
+    ASSERT_EQ(screen.getMode(&mode, 0), SERVICE_OK);
+    EXPECT_EQ(mode.fbType, MODE_TYPE_COLOR);
+    EXPECT_EQ(mode.colorBits, 4);
+    EXPECT_EQ(mode.col, 80);
+    EXPECT_EQ(mode.row, 25);
+    EXPECT_EQ(mode.vres, 400);
+    EXPECT_EQ(screen.charAt(24, 79), ' ');
+    EXPECT_EQ(screen.attrAt(24, 79), 7);
+}
+
+TEST(MemoryScreen, GetModeFillsNoMoreThanTheLengthAsks) {
+    MemoryScreen screen(80, 25);
+    VIOMODEINFO mode;
+    std::memset(&mode, 0xAA, sizeof mode);
+    mode.length = 6;  // room for length, type, colours and columns only
+    ASSERT_EQ(screen.getMode(&mode, 0), SERVICE_OK);
+    EXPECT_EQ(mode.col, 80);
+    EXPECT_EQ(mode.row, 0xAAAA);
+    mode.length = 1;
+    EXPECT_EQ(screen.getMode(&mode, 0), SERVICE_BAD_LENGTH);
+}
+
+TEST(MemoryScreen, RefusesNonZeroHandles) {
+    MemoryScreen screen(10, 5);
+    uint16_t row, col;
+    VIOMODEINFO mode = modeRecord(VIOMODEINFO_QUERY_LENGTH, 0, 0, 0, 0);
+    KBDKEYINFO key;
+    const char text[] = "x";
+    EXPECT_EQ(screen.getMode(&mode, 1), SERVICE_BAD_HANDLE);
+    EXPECT_EQ(screen.getCurPos(&row, &col, 2), SERVICE_BAD_HANDLE);
+    EXPECT_EQ(screen.setCurPos(1, 1, 3), SERVICE_BAD_HANDLE);
+    EXPECT_EQ(screen.writeCharStrAttr(text, 1, 0, 0, &kAttr, 0xFFFF), SERVICE_BAD_HANDLE);
+    EXPECT_EQ(screen.peekKey(&key, 1), SERVICE_BAD_HANDLE);
+    EXPECT_EQ(screen.charAt(0, 0), ' ');
+    EXPECT_EQ(screen.cursorRow(), 0);
+}
+
+TEST(MemoryScreen, PositionsOutsideTheScreenAreRefusedAndChangeNothing) {
+    MemoryScreen screen(10, 5);
+    const char text[] = "x";
+    uint8_t cell[2];
+    uint16_t length = 2;
+    struct Case {
+        uint16_t row, col, code;
+    };
+    for (const Case& c : {Case{5, 0, SERVICE_BAD_ROW}, Case{0, 10, SERVICE_BAD_COLUMN},
+                          Case{0xFFFF, 0xFFFF, SERVICE_BAD_ROW}}) {
+        SCOPED_TRACE(testing::Message() << c.row << ", " << c.col);
+        EXPECT_EQ(screen.setCurPos(c.row, c.col, 0), c.code);
+        EXPECT_EQ(screen.writeCharStrAttr(text, 1, c.row, c.col, &kAttr, 0), c.code);
+        EXPECT_EQ(screen.writeNCell(kFill, 3, c.row, c.col, 0), c.code);
+        EXPECT_EQ(screen.readCellStr(cell, &length, c.row, c.col, 0), c.code);
+        EXPECT_EQ(screen.scrollUp(c.row, c.col, 4, 9, 1, kFill, 0), c.code);
+    }
+    EXPECT_EQ(picture(screen), std::vector<std::string>(5, "          "));
+    EXPECT_EQ(screen.cursorRow(), 0);
+    EXPECT_EQ(screen.cursorColumn(), 0);
+}
+
+TEST(MemoryScreen, WritesRunOnIntoFollowingRowsAndStopAtTheLastCell) {
+    MemoryScreen screen(4, 3);
+    ASSERT_EQ(screen.writeCharStrAttr("abcdef", 6, 0, 2, &kAttr, 0), SERVICE_OK);
+    ASSERT_EQ(screen.writeNCell(kFill, 60000, 2, 1, 0), SERVICE_OK);
+    EXPECT_EQ(picture(screen), (std::vector<std::string>{"  ab", "cdef", " ..."}));
+    EXPECT_EQ(screen.attrAt(1, 0), kAttr);
+    EXPECT_EQ(screen.attrAt(2, 3), kFill[1]);
+    ASSERT_EQ(screen.writeCharStrAttr("wxyz", 4, 2, 2, &kAttr, 0), SERVICE_OK);
+    EXPECT_EQ(screen.rowText(2), " .wx");
+}
+
+TEST(MemoryScreen, ReadCellStrStopsAtTheLastCell) {
+    MemoryScreen screen(4, 2);
+    screen.putCell(1, 3, 'z', 0x9E);
+    uint8_t cells[16];
+    uint16_t length = sizeof cells;
+    ASSERT_EQ(screen.readCellStr(cells, &length, 1, 2, 0), SERVICE_OK);
+    EXPECT_EQ(length, 4);
+    EXPECT_EQ(cells[2], 'z');
+    EXPECT_EQ(cells[3], 0x9E);
+}
+
+struct ScrollCase {
+    const char* name;
+    bool up;
+    uint16_t top, left, bottom, right, lines;
+    std::vector<std::string> expected;
+};
+
+class MemoryScreenScroll : public testing::TestWithParam<ScrollCase> {};
+
+TEST_P(MemoryScreenScroll, MovesClipsAndFills) {
+    const ScrollCase& c = GetParam();
+    MemoryScreen screen = lettered(5, 4);
+    auto scroll = c.up ? &MemoryScreen::scrollUp : &MemoryScreen::scrollDown;
+    ASSERT_EQ((screen.*scroll)(c.top, c.left, c.bottom, c.right, c.lines, kFill, 0), SERVICE_OK);
+    EXPECT_EQ(picture(screen), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rectangles, MemoryScreenScroll,
+    testing::Values(
+        ScrollCase{"UpOneWholeScreen", true, 0, 0, 3, 4, 1, {"fghij", "klmno", "pqrst", "....."}},
+        ScrollCase{"DownOneWholeScreen", false, 0, 0, 3, 4, 1, {".....", "abcde", "fghij", "klmno"}},
+        ScrollCase{"UpInsideRectangle", true, 1, 1, 2, 3, 1, {"abcde", "flmnj", "k...o", "pqrst"}},
+        ScrollCase{"DownTwoInsideRectangle", false, 0, 2, 3, 3, 2, {"ab..e", "fg..j", "klcdo", "pqhit"}},
+        ScrollCase{"ClippedToTheScreen", true, 2, 3, 0xFFFF, 0xFFFF, 1, {"abcde", "fghij", "klmst", "pqr.."}},
+        ScrollCase{"CountNotBelowHeightBlanks", true, 1, 0, 2, 4, 2, {"abcde", ".....", ".....", "pqrst"}},
+        ScrollCase{"HugeCountBlanks", false, 0, 0, 3, 4, 0xFFFF, {".....", ".....", ".....", "....."}},
+        ScrollCase{"ZeroLinesMovesNothing", true, 0, 0, 3, 4, 0, {"abcde", "fghij", "klmno", "pqrst"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MemoryScreen, InvertedScrollRectangleIsRefused) {
+    MemoryScreen screen = lettered(5, 4);
+    EXPECT_EQ(screen.scrollUp(2, 0, 1, 4, 1, kFill, 0), SERVICE_BAD_ARGUMENT);
+    EXPECT_EQ(screen.scrollDown(0, 3, 3, 2, 1, kFill, 0), SERVICE_BAD_ARGUMENT);
+    EXPECT_EQ(screen.rowText(0), "abcde");
+}
+
+TEST(MemoryScreen, SetModeAcceptsTextModesUpTo255AndBlanksTheScreen) {
+    MemoryScreen screen = lettered(5, 4);
+    screen.setCurPos(3, 3, 0);
+    VIOMODEINFO mode = modeRecord(VIOMODEINFO_SET_LENGTH, MODE_TYPE_COLOR, 4, 255, 255);
+    ASSERT_EQ(screen.setMode(&mode, 0), SERVICE_OK);
+    EXPECT_EQ(screen.columns(), 255);
+    EXPECT_EQ(screen.rows(), 255);
+    EXPECT_EQ(screen.charAt(0, 0), ' ');
+    EXPECT_EQ(screen.attrAt(254, 254), 7);
+    EXPECT_EQ(screen.cursorRow(), 0);
+    EXPECT_EQ(screen.cursorColumn(), 0);
+
+    mode = modeRecord(VIOMODEINFO_SET_LENGTH, 0, 0, 1, 1);
+    ASSERT_EQ(screen.setMode(&mode, 0), SERVICE_OK);
+    EXPECT_EQ(screen.mode().fbType, 0);
+    EXPECT_EQ(screen.columns(), 1);
+}
+
+TEST(MemoryScreen, SetModeRefusesGraphicsAndBadSizes) {
+    MemoryScreen screen(80, 25);
+    struct Case {
+        VIOMODEINFO mode;
+        uint16_t code;
+    };
+    for (const Case& c : {
+             Case{modeRecord(VIOMODEINFO_SET_LENGTH, MODE_TYPE_COLOR | MODE_TYPE_GRAPHICS, 4, 80, 25),
+                  SERVICE_BAD_MODE},
+             Case{modeRecord(VIOMODEINFO_SET_LENGTH, MODE_TYPE_COLOR, 4, 0, 25), SERVICE_BAD_MODE},
+             Case{modeRecord(VIOMODEINFO_SET_LENGTH, MODE_TYPE_COLOR, 4, 80, 256), SERVICE_BAD_MODE},
+             Case{modeRecord(6, MODE_TYPE_COLOR, 4, 80, 25), SERVICE_BAD_LENGTH},
+         }) {
+        EXPECT_EQ(screen.setMode(&c.mode, 0), c.code);
+    }
+    EXPECT_EQ(screen.columns(), 80);
+    EXPECT_EQ(screen.rows(), 25);
+}
+
+TEST(MemoryScreen, PeekReportsAKeyAndLeavesItQueued) {
+    MemoryScreen screen;
+    KBDKEYINFO key;
+    ASSERT_EQ(screen.peekKey(&key, 0), SERVICE_OK);
+    EXPECT_EQ(key.fbStatus, 0);
+    screen.pushKey('q');
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(screen.peekKey(&key, 0), SERVICE_OK);
+        EXPECT_EQ(key.fbStatus, KEY_STATUS_WAITING);
+        EXPECT_EQ(key.character, 'q');
+    }
+    uint8_t c = 0;
+    EXPECT_TRUE(screen.readKey(&c));
+    EXPECT_EQ(c, 'q');
+    EXPECT_EQ(screen.keysWaiting(), 0u);
+}
+
+TEST(MemoryScreen, GetBufHandsOutTheCells) {
+    MemoryScreen screen(4, 2);
+    void* buffer = nullptr;
+    uint16_t length = 0;
+    ASSERT_EQ(screen.getBuf(&buffer, &length, 0), SERVICE_OK);
+    EXPECT_EQ(buffer, screen.cells());
+    EXPECT_EQ(length, 16);
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+#include "console_fixture.h"
+
+#include "conio.h"
+#include "platform/device.h"
+#include "state.h"
+
+namespace test_support {
+
+void resetConsoleState() {
+    _video = VideoState{};
+    _LastMode = 0;
+    _C4350Mode = 0;
+    startupMode = VIOMODEINFO{};
+}
+
+void ConsoleTest::SetUp() {
+    resetConsoleState();
+    platform::installDevice(&device);
+}
+
+void ConsoleTest::TearDown() { platform::installDevice(nullptr); }
+
+void ConsoleTest::startUp() {
+    videoStartup();
+    device.clearCalls();
+}
+
+}  // namespace test_support
