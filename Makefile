@@ -3,9 +3,16 @@ BUILD ?= build
 WERROR ?= ON
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-CONFIGURE = cmake -S . -B $(BUILD) -DGLYPHS_WERROR=$(WERROR)
+CMAKE_FLAGS ?=
+CONFIGURE = cmake -S . -B $(BUILD) -DGLYPHS_WERROR=$(WERROR) $(CMAKE_FLAGS)
 
-.PHONY: all run test bench fuzz clean
+# Sanitized builds use clang, each in its own folder.
+CLANG = -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: all run test test-asan bench fuzz clean
 
 all:
 	@scripts/prerequisites.sh run
@@ -21,5 +28,19 @@ test:
 	@cmake --build $(BUILD) -j $(JOBS)
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# Every test again under AddressSanitizer and UndefinedBehaviorSanitizer; any report fails.
+test-asan:
+	@scripts/prerequisites.sh fuzz
+	@UBSAN_OPTIONS=print_stacktrace=1 $(MAKE) --no-print-directory test BUILD=$(ASAN_BUILD) \
+	  CMAKE_FLAGS="$(CLANG) -DGLYPHS_SANITIZE=ON"
+
+# Each fuzz target for FUZZ_SECONDS (FUZZ_WORKERS processes each), with executions and coverage.
+fuzz:
+	@scripts/prerequisites.sh fuzz
+	@cmake -S . -B $(FUZZ_BUILD) $(CLANG) -DGLYPHS_FUZZ=ON -DGLYPHS_TESTS=OFF \
+	  -DGLYPHS_WERROR=$(WERROR) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
