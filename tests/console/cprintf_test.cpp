@@ -122,8 +122,13 @@ TEST_F(CprintfMatchesTheCLibrary, ForEveryKindOfConversion) {
     SAME_AS_SNPRINTF("%i %u %o %x %X %#x %#o", -3, 4000000000u, 8, 255, 255, 255, 8);
     SAME_AS_SNPRINTF("%5d|%-5d|%05d|%+d|% d", 42, 42, 42, 42, 42);
     SAME_AS_SNPRINTF("%*d|%-*d|%.*s", 6, 1, 6, 2, 3, "abcdef");
+    // 300 and 70000 are too wide for %hhd and %hd, which cut them down; clang's format check
+    // flags the deliberate int arguments.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
     SAME_AS_SNPRINTF("%hhd %hd %ld %lld %zu %jd", 300, 70000, -1L, LLONG_MIN, sizeof(int),
                      static_cast<intmax_t>(-9));
+#pragma GCC diagnostic pop
     SAME_AS_SNPRINTF("%f %.2f %e %E %g %G %a", 3.14159, 2.5, 12345.678, 0.00012, 1e-10, 1e20, 1.0);
     SAME_AS_SNPRINTF("%10.3f|%-10.1e|%+.0f", -1.5, 6.02e23, 0.5);
     SAME_AS_SNPRINTF("%Lf", 1.25L);
