@@ -41,6 +41,10 @@ struct FrameCase {
     Capabilities caps = ansiCapabilities();
 };
 
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 void nothing(ScreenUnderTest&) {}
 
 class RendererFrames : public ::testing::TestWithParam<FrameCase> {};
