@@ -184,6 +184,7 @@ uint16_t MemoryScreen::peekKey(KBDKEYINFO* key, uint16_t handle) {
     if (handle != 0) return SERVICE_BAD_HANDLE;
     if (key == nullptr) return SERVICE_BAD_ARGUMENT;
     *key = KBDKEYINFO{};
+    if (peeksUntilKey_ != 0 && --peeksUntilKey_ == 0) keys_.push_back(scheduledKey_);
     if (!keys_.empty()) {
         key->character = keys_.front();
         key->fbStatus = KEY_STATUS_WAITING;
@@ -210,6 +211,16 @@ std::string MemoryScreen::rowText(int row) const {
 }
 
 void MemoryScreen::pushKey(uint8_t character) { keys_.push_back(character); }
+
+void MemoryScreen::scheduleKey(uint8_t character, uint64_t peeks) {
+    if (peeks == 0) {
+        pushKey(character);
+        return;
+    }
+    scheduledKey_ = character;
+    // The key arrives on the peek after `peeks` empty ones.
+    peeksUntilKey_ = peeks + 1;
+}
 
 bool MemoryScreen::readKey(uint8_t* character) {
     if (keys_.empty()) return false;

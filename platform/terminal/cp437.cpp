@@ -89,16 +89,10 @@ constexpr std::array<Utf8, 256> kUtf8 = [] {
 
 }  // namespace
 
-char32_t unicodeOf(uint8_t code) {
-    return kUnicode[code];
-}
+char32_t unicodeOf(uint8_t code) { return kUnicode[code]; }
 
-std::string_view utf8Of(uint8_t code) {
-    return {kUtf8[code].bytes, kUtf8[code].length};
-}
+std::string_view utf8Of(uint8_t code) { return {kUtf8[code].bytes, kUtf8[code].length}; }
 
-char asciiOf(uint8_t code) {
-    return kAscii[code];
-}
+char asciiOf(uint8_t code) { return kAscii[code]; }
 
 }  // namespace platform::terminal

@@ -15,11 +15,7 @@ constexpr uint8_t ansiColorOf(uint8_t displayColor) {
     return static_cast<uint8_t>(kAnsiOfDisplay[displayColor & 7] | (displayColor & kIntensityBit));
 }
 
-constexpr uint8_t foregroundOf(uint8_t attr) {
-    return attr & 0x0F;
-}
-constexpr uint8_t backgroundOf(uint8_t attr) {
-    return (attr >> 4) & 0x07;
-}
+constexpr uint8_t foregroundOf(uint8_t attr) { return attr & 0x0F; }
+constexpr uint8_t backgroundOf(uint8_t attr) { return (attr >> 4) & 0x07; }
 
 }  // namespace platform::terminal

@@ -27,9 +27,7 @@ int terminfoNumber(const char* name) {
     return value >= 0 ? value : -1;
 }
 
-bool terminfoFlag(const char* name) {
-    return tigetflag(name) > 0;
-}
+bool terminfoFlag(const char* name) { return tigetflag(name) > 0; }
 
 std::string expandCapability(const std::string& capability, int p1, int p2) {
     if (capability.empty()) return {};

@@ -11,6 +11,7 @@ void resetConsoleState() {
     _LastMode = 0;
     _C4350Mode = 0;
     startupMode = VIOMODEINFO{};
+    _wscroll = 1;
 }
 
 void ConsoleTest::SetUp() {

@@ -35,17 +35,18 @@ void RecordingDevice::scriptCodes(const std::string& service, std::vector<uint16
     queue.insert(queue.end(), codes.begin(), codes.end());
 }
 
-uint16_t RecordingDevice::record(const std::string& service, const std::string& args) {
+std::optional<uint16_t> RecordingDevice::record(const std::string& service,
+                                                const std::string& args) {
     calls.push_back(service + "(" + args + ")");
     auto it = codes_.find(service);
-    if (it == codes_.end() || it->second.empty()) return SERVICE_OK;
+    if (it == codes_.end() || it->second.empty()) return std::nullopt;
     const uint16_t code = it->second.front();
     it->second.pop_front();
     return code;
 }
 
 uint16_t RecordingDevice::getMode(VIOMODEINFO* mode, uint16_t handle) {
-    if (uint16_t rc = record("VioGetMode", join(mode ? mode->length : 0, handle))) return rc;
+    if (auto rc = record("VioGetMode", join(mode ? mode->length : 0, handle))) return *rc;
     if (!modeAnswer || mode == nullptr) return screen_.getMode(mode, handle);
     const std::size_t wanted = std::min<std::size_t>(mode->length, sizeof(VIOMODEINFO));
     if (wanted < sizeof(mode->length)) return SERVICE_BAD_LENGTH;
@@ -57,36 +58,36 @@ uint16_t RecordingDevice::getMode(VIOMODEINFO* mode, uint16_t handle) {
 uint16_t RecordingDevice::setMode(const VIOMODEINFO* m, uint16_t handle) {
     const std::string args =
         m ? join(m->length, m->fbType, m->colorBits, m->col, m->row, handle) : "null";
-    if (uint16_t rc = record("VioSetMode", args)) return rc;
+    if (auto rc = record("VioSetMode", args)) return *rc;
     return screen_.setMode(m, handle);
 }
 
 uint16_t RecordingDevice::getCurPos(uint16_t* row, uint16_t* col, uint16_t handle) {
-    if (uint16_t rc = record("VioGetCurPos", join(handle))) return rc;
+    if (auto rc = record("VioGetCurPos", join(handle))) return *rc;
     return screen_.getCurPos(row, col, handle);
 }
 
 uint16_t RecordingDevice::setCurPos(uint16_t row, uint16_t col, uint16_t handle) {
-    if (uint16_t rc = record("VioSetCurPos", join(row, col, handle))) return rc;
+    if (auto rc = record("VioSetCurPos", join(row, col, handle))) return *rc;
     return screen_.setCurPos(row, col, handle);
 }
 
 uint16_t RecordingDevice::readCellStr(uint8_t* cells, uint16_t* length, uint16_t row,
                                       uint16_t col, uint16_t handle) {
-    if (uint16_t rc = record("VioReadCellStr", join(length ? *length : 0, row, col, handle))) {
-        return rc;
+    if (auto rc = record("VioReadCellStr", join(length ? *length : 0, row, col, handle))) {
+        return *rc;
     }
     return screen_.readCellStr(cells, length, row, col, handle);
 }
 
 uint16_t RecordingDevice::getBuf(void** buffer, uint16_t* length, uint16_t handle) {
-    if (uint16_t rc = record("VioGetBuf", join(handle))) return rc;
+    if (auto rc = record("VioGetBuf", join(handle))) return *rc;
     return screen_.getBuf(buffer, length, handle);
 }
 
 uint16_t RecordingDevice::setCurType(const VIOCURSORINFO* c, uint16_t handle) {
     const std::string args = c ? join(c->yStart, c->cEnd, c->cx, c->attr, handle) : "null";
-    if (uint16_t rc = record("VioSetCurType", args)) return rc;
+    if (auto rc = record("VioSetCurType", args)) return *rc;
     return screen_.setCurType(c, handle);
 }
 
@@ -94,7 +95,7 @@ uint16_t RecordingDevice::writeCharStrAttr(const char* chars, uint16_t count, ui
                                            uint16_t col, const uint8_t* attr, uint16_t handle) {
     const std::string args = (chars ? quoted(chars, count) : "null") + ", " +
                              join(count, row, col, attr ? *attr : -1, handle);
-    if (uint16_t rc = record("VioWrtCharStrAtt", args)) return rc;
+    if (auto rc = record("VioWrtCharStrAtt", args)) return *rc;
     return screen_.writeCharStrAttr(chars, count, row, col, attr, handle);
 }
 
@@ -102,7 +103,7 @@ uint16_t RecordingDevice::writeNCell(const uint8_t* cell, uint16_t count, uint16
                                      uint16_t col, uint16_t handle) {
     const std::string args =
         cell ? join(cell[0], cell[1], count, row, col, handle) : "null";
-    if (uint16_t rc = record("VioWrtNCell", args)) return rc;
+    if (auto rc = record("VioWrtNCell", args)) return *rc;
     return screen_.writeNCell(cell, count, row, col, handle);
 }
 
@@ -110,7 +111,7 @@ uint16_t RecordingDevice::scrollUp(uint16_t top, uint16_t left, uint16_t bottom,
                                    uint16_t lines, const uint8_t* cell, uint16_t handle) {
     const std::string args =
         join(top, left, bottom, right, lines, cell ? cell[0] : -1, cell ? cell[1] : -1, handle);
-    if (uint16_t rc = record("VioScrollUp", args)) return rc;
+    if (auto rc = record("VioScrollUp", args)) return *rc;
     return screen_.scrollUp(top, left, bottom, right, lines, cell, handle);
 }
 
@@ -119,12 +120,12 @@ uint16_t RecordingDevice::scrollDown(uint16_t top, uint16_t left, uint16_t botto
                                      uint16_t handle) {
     const std::string args =
         join(top, left, bottom, right, lines, cell ? cell[0] : -1, cell ? cell[1] : -1, handle);
-    if (uint16_t rc = record("VioScrollDn", args)) return rc;
+    if (auto rc = record("VioScrollDn", args)) return *rc;
     return screen_.scrollDown(top, left, bottom, right, lines, cell, handle);
 }
 
 uint16_t RecordingDevice::peekKey(KBDKEYINFO* key, uint16_t handle) {
-    if (uint16_t rc = record("KbdPeek", join(handle))) return rc;
+    if (auto rc = record("KbdPeek", join(handle))) return *rc;
     ++peeks_;
     if (keyAfterPeeks < 0) return screen_.peekKey(key, handle);
     if (key == nullptr) return SERVICE_BAD_ARGUMENT;
@@ -134,7 +135,7 @@ uint16_t RecordingDevice::peekKey(KBDKEYINFO* key, uint16_t handle) {
 }
 
 uint16_t RecordingDevice::beep(uint32_t frequency, uint32_t duration) {
-    if (uint16_t rc = record("DosBeep", join(frequency, duration))) return rc;
+    if (auto rc = record("DosBeep", join(frequency, duration))) return *rc;
     return screen_.beep(frequency, duration);
 }
 

@@ -36,8 +36,8 @@ public:
     // string, a record or cell by its fields.
     Calls calls;
 
-    // The next calls of the named service ("VioSetMode", ...) return these codes, one each; a
-    // non-zero code means the call fails without reaching the screen.
+    // The next calls of the named service ("VioSetMode", ...) return these codes, one each,
+    // without reaching the screen: 0 is a success with no effect, any other code a failure.
     void scriptCodes(const std::string& service, std::vector<uint16_t> codes);
     // VioGetMode answers with this record (as far as the caller's length word asks).
     std::optional<VIOMODEINFO> modeAnswer;
@@ -67,8 +67,8 @@ public:
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
 
 private:
-    // Logs the call; returns the scripted failure code, or 0 when the call should go ahead.
-    uint16_t record(const std::string& service, const std::string& args);
+    // Logs the call; returns its scripted code, if it has one.
+    std::optional<uint16_t> record(const std::string& service, const std::string& args);
 
     platform::MemoryScreen& screen_;
     std::map<std::string, std::deque<uint16_t>> codes_;

@@ -41,9 +41,7 @@ struct FrameCase {
     Capabilities caps = ansiCapabilities();
 };
 
-void PrintTo(const FrameCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
 void nothing(ScreenUnderTest&) {}
 

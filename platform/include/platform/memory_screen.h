@@ -65,6 +65,9 @@ public:
     const VIOMODEINFO& mode() const { return mode_; }
 
     void pushKey(uint8_t character);
+    // Makes `character` arrive after `peeks` more key peeks have reported none (a key typed
+    // while a program polls); 0 makes it wait at once.
+    void scheduleKey(uint8_t character, uint64_t peeks);
     // Takes the oldest waiting key; false when none waits.
     bool readKey(uint8_t* character);
     std::size_t keysWaiting() const { return keys_.size(); }
@@ -89,6 +92,8 @@ private:
     uint16_t cursorRow_ = 0;
     uint16_t cursorCol_ = 0;
     std::deque<uint8_t> keys_;
+    uint64_t peeksUntilKey_ = 0;  // 0: no key scheduled
+    uint8_t scheduledKey_ = 0;
     int beeps_ = 0;
 };
 

@@ -1,0 +1,3 @@
+#include "painter.h"
+
+int main() { return glyphs::paintGlyphs(); }

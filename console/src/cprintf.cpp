@@ -1,0 +1,129 @@
+// Formatted output at the cursor. The C library formats; what it produces is collected in
+// chunks of 80 characters, each handed to the writer when the next character arrives or the
+// formatting ends. Formats of only literal text and plain %c, %s, %d and %% take a short path
+// that produces the same characters without the stream machinery, since the glyph loop calls
+// cprintf("%c") once per glyph.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "conio.h"
+
+namespace {
+
+constexpr unsigned kChunkSize = 80;
+
+struct Chunk {
+    char text[kChunkSize];
+    unsigned length = 0;
+    unsigned produced = 0;  // every character put, handed over or not
+
+    void put(char c) {
+        if (length == kChunkSize) handOver();
+        text[length++] = c;
+        ++produced;
+    }
+    void handOver() {
+        if (length == 0) return;
+        __cputn(text, length, 0);
+        length = 0;
+    }
+};
+
+// The only formats the short path takes: plain conversions with no flags, width, precision or
+// length modifier.
+bool isSimpleFormat(const char* format) {
+    for (const char* p = format; *p; ++p) {
+        if (*p != '%') continue;
+        ++p;
+        if (*p != 'c' && *p != 's' && *p != 'd' && *p != '%') return false;
+    }
+    return true;
+}
+
+void putDecimal(Chunk& chunk, int value) {
+    char digits[10];
+    int n = 0;
+    // Work in unsigned so that the most negative int has a magnitude too.
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) chunk.put('-');
+    while (n > 0) chunk.put(digits[--n]);
+}
+
+void putString(Chunk& chunk, const char* s) {
+    // As the C library prints a null string.
+    if (s == nullptr) s = "(null)";
+    while (*s) chunk.put(*s++);
+}
+
+void formatSimple(Chunk& chunk, const char* format, va_list args) {
+    for (const char* p = format; *p; ++p) {
+        if (*p != '%') {
+            chunk.put(*p);
+            continue;
+        }
+        switch (*++p) {
+            case 'c':
+                chunk.put(static_cast<char>(va_arg(args, int)));
+                break;
+            case 's':
+                putString(chunk, va_arg(args, const char*));
+                break;
+            case 'd':
+                putDecimal(chunk, va_arg(args, int));
+                break;
+            default:  // "%%"
+                chunk.put('%');
+                break;
+        }
+    }
+}
+
+// A stream whose every byte goes into the current chunk. It is made once, on the first format
+// the short path does not take, and kept for the process: no allocation per call.
+Chunk* streamChunk;
+
+ssize_t writeToChunk(void*, const char* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i) streamChunk->put(bytes[i]);
+    return static_cast<ssize_t>(size);
+}
+
+FILE* chunkStream() {
+    static char buffer[BUFSIZ];
+    static FILE* stream = [] {
+        FILE* f = fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, writeToChunk, nullptr,
+                                                                   nullptr});
+        if (f != nullptr) setvbuf(f, buffer, _IOFBF, sizeof buffer);
+        return f;
+    }();
+    return stream;
+}
+
+}  // namespace
+
+int cprintf(const char* format, ...) {
+    Chunk chunk;
+    va_list args;
+    va_start(args, format);
+    int result;
+    if (isSimpleFormat(format)) {
+        formatSimple(chunk, format, args);
+        result = static_cast<int>(chunk.produced);
+    } else if (FILE* stream = chunkStream()) {
+        streamChunk = &chunk;
+        clearerr(stream);
+        result = vfprintf(stream, format, args);
+        if (fflush(stream) != 0) result = -1;
+        streamChunk = nullptr;
+    } else {
+        result = -1;
+    }
+    va_end(args);
+    chunk.handOver();
+    // -1 only when the formatting failed (an encoding error, an output too long to count).
+    return result < 0 ? -1 : result;
+}

@@ -1,0 +1,118 @@
+// The writer: characters at the cursor, inside the window, in curAttr, with the four control
+// codes, wrapping and scrolling. Ordinary characters reach the platform in runs, one write per
+// run; the cursor is read once at the start of a call and moved once at its end.
+#include <algorithm>
+
+#include "state.h"
+
+int _wscroll = 1;
+
+namespace {
+
+enum : unsigned char { kBell = 7, kBackspace = 8, kLineFeed = 10, kCarriageReturn = 13 };
+constexpr uint32_t kBellFrequency = 3000;  // Hz
+constexpr uint32_t kBellDuration = 100;    // ms
+
+// The writer's working record: where the next character goes, and the pending run of
+// ordinary characters [runStart, next) that ends just left of col on row.
+struct OutputRun {
+    int col;
+    int row;
+    const char* runStart;
+    const char* next;
+};
+
+void flushRun(OutputRun& run) {
+    const auto len = static_cast<int>(run.next - run.runStart);
+    if (len <= 0) return;
+    const uint8_t attr = _video.curAttr;
+    VioWrtCharStrAtt(run.runStart, static_cast<uint16_t>(len), static_cast<uint16_t>(run.row),
+                     static_cast<uint16_t>(run.col - len), &attr, 0);
+    run.runStart = run.next;
+}
+
+}  // namespace
+
+int __cputn(const char* s, unsigned n, int /*ignored*/) {
+    OutputRun run{_wherex(), _wherey(), s, s};
+    unsigned char last = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(*run.next);
+        last = c;
+        bool control = true;
+        switch (c) {
+            case kBell:
+                flushRun(run);
+                DosBeep(kBellFrequency, kBellDuration);
+                break;
+            case kBackspace:
+                flushRun(run);
+                if (run.col > _video.winLeft) run.col -= 1;
+                break;
+            case kLineFeed:
+                flushRun(run);
+                run.row += 1;
+                break;
+            case kCarriageReturn:
+                flushRun(run);
+                run.col = _video.winLeft;
+                break;
+            default:
+                control = false;
+                run.col += 1;
+                break;
+        }
+        run.next += 1;
+        if (control) run.runStart = run.next;
+        if (run.col > _video.winRight) {
+            flushRun(run);
+            run.col = _video.winLeft;
+            run.row += _wscroll;
+        }
+        if (run.row > _video.winBottom) {
+            // A wrap may advance more than one row (_wscroll above 1): scroll by as many lines
+            // as the row went past the bottom, so the row stays inside the window. More lines
+            // than the window is high blank it all the same.
+            flushRun(run);
+            const int height = _video.winBottom - _video.winTop + 1;
+            const int lines = std::min(run.row - _video.winBottom, height);
+            __scroll(SCROLL_UP, _video.winLeft, _video.winTop, _video.winRight, _video.winBottom,
+                     static_cast<unsigned char>(lines));
+            run.row = _video.winBottom;
+        }
+    }
+    flushRun(run);
+    __movecursor(run.col, run.row);
+    return last;
+}
+
+void __scroll(unsigned char direction, unsigned char left, unsigned char top, unsigned char right,
+              unsigned char bottom, unsigned char lines) {
+    unsigned char cell[2];
+    console::fillCell(cell);
+    // 0 lines stands for the most a window can have: the rectangle is blanked.
+    if (lines == 0) lines = 255;
+    if (direction == SCROLL_UP) {
+        VioScrollUp(top, left, bottom, right, lines, cell, 0);
+    } else if (direction == SCROLL_DOWN) {
+        VioScrollDn(top, left, bottom, right, lines, cell, 0);
+    }
+}
+
+void clrscr(void) {
+    unsigned char cell[2];
+    console::fillCell(cell);
+    // Full-width arithmetic, so a screen size of 0 never counts as the whole screen.
+    const bool wholeScreen = _video.winLeft == 0 && _video.winTop == 0 &&
+                             _video.winRight == _video.scrCols - 1 &&
+                             _video.winBottom == _video.scrRows - 1;
+    if (wholeScreen) {
+        VioWrtNCell(cell, static_cast<uint16_t>(_video.scrCols * _video.scrRows), 0, 0, 0);
+    } else {
+        const auto width = static_cast<uint16_t>(_video.winRight - _video.winLeft + 1);
+        for (int row = _video.winTop; row <= _video.winBottom; ++row) {
+            VioWrtNCell(cell, width, static_cast<uint16_t>(row), _video.winLeft, 0);
+        }
+    }
+    gotoxy(1, 1);
+}
