@@ -51,8 +51,9 @@ std::string PseudoTerminal::readUntil(const std::function<bool(const std::string
     std::string got;
     const auto end = Clock::now() + deadline;
     while (!done(got)) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-        if (left.count() <= 0) break;
+        const auto now = Clock::now();
+        if (now >= end) break;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
         pollfd p{master_, POLLIN, 0};
         const int ready = poll(&p, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) continue;
