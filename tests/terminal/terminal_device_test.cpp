@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,6 +177,37 @@ TEST(TerminalDevice, KeyboardThatIsNotATerminalIsRefused) {
     EXPECT_NE(error.find("not a terminal"), std::string::npos) << error;
     close(pipeFds[0]);
     close(pipeFds[1]);
+}
+
+// After a resize every written cell inside the new window is sent again, and none outside it;
+// shrinking to a single cell and growing past 255 columns are just more of the same.
+TEST(TerminalDevice, ResizeRepaintsClippedToTheNewWindow) {
+    PseudoTerminal pty(30, 10);
+    auto device = startOn(pty);
+    ASSERT_NE(device, nullptr);
+    writeHeart(*device, 0, 0);
+    writeHeart(*device, 8, 25);
+    device->flush();
+    pty.readUntilContains("\x1b[9;26H");
+    struct Step {
+        unsigned short columns, rows;
+        bool farCellShown;
+    };
+    for (const Step step : {Step{10, 3, false}, Step{1, 1, false}, Step{300, 300, true}}) {
+        SCOPED_TRACE(::testing::Message() << step.columns << " x " << step.rows);
+        winsize size{};
+        size.ws_col = step.columns;
+        size.ws_row = step.rows;
+        ASSERT_EQ(ioctl(pty.master(), TIOCSWINSZ, &size), 0);
+        raise(SIGWINCH);
+        KBDKEYINFO key{};
+        device->peekKey(&key, 0);
+        EXPECT_EQ(device->windowColumns(), step.columns);
+        const std::string sent = pty.readUntil(
+            [](const std::string& s) { return s.find("\x1b[?2026l") != std::string::npos; });
+        EXPECT_NE(sent.find("\x1b[1;1H"), std::string::npos) << "the cell at the top left";
+        EXPECT_EQ(sent.find("\x1b[9;26H") != std::string::npos, step.farCellShown);
+    }
 }
 
 // Runs `body` in a child that has the device on the pty, and returns the child's pid once the
