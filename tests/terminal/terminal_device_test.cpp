@@ -61,6 +61,10 @@ struct SizeCase {
     uint16_t columns, rows;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.windowColumns << " x " << c.windowRows;
+}
+
 class TerminalDeviceSize : public ::testing::TestWithParam<SizeCase> {};
 
 // The screen takes the window's size, clamped to 1..255; a window that gives no size is 80 × 25.
@@ -255,6 +259,8 @@ struct SignalCase {
     int sig;
     void (*body)(TerminalDevice&);
 };
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
 class TerminalDeviceSignal : public ::testing::TestWithParam<SignalCase> {};
 
