@@ -3,7 +3,33 @@
 #include <curses.h>
 #include <term.h>
 
+#include <cctype>
+
 namespace platform::terminal {
+namespace {
+
+// Padding ("$<5>", "$<2*/>") asks tputs for a delay made of pad characters. Capabilities are
+// written as they are here, where padding would show on the screen as text, so it is dropped.
+std::string withoutPadding(const char* value) {
+    std::string text;
+    for (const char* p = value; *p != '\0'; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = p + 2;
+            while (std::isdigit(static_cast<unsigned char>(*end)) || *end == '.' || *end == '*' ||
+                   *end == '/') {
+                ++end;
+            }
+            if (*end == '>' && end > p + 2) {
+                p = end;
+                continue;
+            }
+        }
+        text += *p;
+    }
+    return text;
+}
+
+}  // namespace
 
 bool loadTerminfo(const char* term, int fd) {
     int status = 0;
@@ -19,7 +45,7 @@ std::string terminfoString(const char* name) {
     // nullptr for an absent capability, (char*)-1 for a name that is not a string capability.
     const char* value = tigetstr(name);
     if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-    return value;
+    return withoutPadding(value);
 }
 
 int terminfoNumber(const char* name) {

@@ -1,0 +1,389 @@
+// The renderer against libvterm, an independent terminal emulator: random changes to a small
+// logical screen, frames rendered at random moments, each frame's bytes replayed into the
+// emulator. After every frame the emulator must show every written cell that lies inside the
+// window with its character, colours, bold and blink, nothing where the program never wrote,
+// and the cursor where the logical screen has it (clipped to the window) and visible only when
+// it is. A second frame right after must send nothing.
+//
+// The input picks the terminal type (the ANSI fallback or a terminfo entry), UTF-8 or ASCII,
+// the screen and window sizes, and then a sequence of changes as the terminal device makes
+// them: writes, fills, scrolls, cursor moves and shapes, mode switches, window resizes and
+// resumes.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/memory_screen.h"
+#include "terminal/capabilities.h"
+#include "terminal/cp437.h"
+#include "terminal/palette.h"
+#include "terminal/renderer.h"
+#include "terminal/terminfo.h"
+
+namespace {
+
+using platform::MemoryScreen;
+using platform::terminal::Capabilities;
+using platform::terminal::Renderer;
+
+constexpr int kMaxScreenColumns = 16;
+constexpr int kMaxScreenRows = 10;
+constexpr int kMaxWindowColumns = 20;
+constexpr int kMaxWindowRows = 12;
+
+// Everything sent to the emulator in this input, for the failure report.
+std::string sentSoFar;
+const char* terminalType = "";
+
+[[noreturn]] void fail(const char* what, int row = -1, int col = -1) {
+    std::fprintf(stderr, "renderer fuzzer: %s (row %d, column %d) on %s; sent:\n", what, row, col,
+                 terminalType);
+    for (unsigned char c : sentSoFar) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            std::fputc(c, stderr);
+        } else {
+            std::fprintf(stderr, "\\x%02x", c);
+        }
+    }
+    std::fputc('\n', stderr);
+    std::abort();
+}
+
+// The terminal types whose capabilities are replayed; each must be known to terminfo here, so
+// that a missing entry fails loudly instead of fuzzing less.
+const char* const kTerminalTypes[] = {"xterm-256color", "linux", "ansi", "vt100", "screen"};
+
+std::vector<Capabilities> loadAllCapabilities() {
+    std::vector<Capabilities> all{platform::terminal::ansiCapabilities()};
+    for (const char* term : kTerminalTypes) {
+        Capabilities caps;
+        std::string error;
+        // loadCapabilities falls back to ANSI for an unknown type; that would fuzz less.
+        if (!platform::terminal::loadTerminfo(term, -1)) {
+            std::fprintf(stderr, "renderer fuzzer: terminfo does not know %s\n", term);
+            std::abort();
+        }
+        platform::terminal::unloadTerminfo();
+        if (!platform::terminal::loadCapabilities(term, -1, &caps, &error)) {
+            std::fprintf(stderr, "renderer fuzzer: %s: %s\n", term, error.c_str());
+            std::abort();
+        }
+        all.push_back(caps);
+    }
+    return all;
+}
+
+const std::vector<Capabilities>& capabilitySets() {
+    static const std::vector<Capabilities> sets = loadAllCapabilities();
+    return sets;
+}
+
+class Emulator {
+public:
+    Emulator(int rows, int columns, bool utf8) : vt_(vterm_new(rows, columns)) {
+        vterm_set_utf8(vt_, utf8 ? 1 : 0);
+        screen_ = vterm_obtain_screen(vt_);
+        callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* self) {
+            if (prop == VTERM_PROP_CURSORVISIBLE) {
+                static_cast<Emulator*>(self)->cursorVisible_ = value->boolean != 0;
+            }
+            return 1;
+        };
+        vterm_screen_set_callbacks(screen_, &callbacks_, this);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~Emulator() { vterm_free(vt_); }
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+    void resize(int rows, int columns) { vterm_set_size(vt_, rows, columns); }
+
+    VTermScreenCell cell(int row, int col) const {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
+        return cell;
+    }
+    VTermPos cursor() const {
+        VTermPos pos{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+        return pos;
+    }
+    bool cursorVisible() const { return cursorVisible_; }
+
+private:
+    VTerm* vt_;
+    VTermScreen* screen_;
+    VTermScreenCallbacks callbacks_{};
+    bool cursorVisible_ = true;
+};
+
+// The logical screen with the marks of the cells the program has written, kept as the terminal
+// device keeps them.
+struct LogicalScreen {
+    MemoryScreen screen{1, 1};
+    std::vector<uint8_t> written =
+        std::vector<uint8_t>(static_cast<std::size_t>(MemoryScreen::kMaxSize) *
+                             MemoryScreen::kMaxSize);
+
+    void mark(uint16_t row, uint16_t col, uint16_t count) {
+        const std::size_t start = static_cast<std::size_t>(row) * screen.columns() + col;
+        const std::size_t end =
+            std::min(start + count, static_cast<std::size_t>(screen.columns()) * screen.rows());
+        for (std::size_t i = start; i < end; ++i) written[i] = 1;
+    }
+    void markRectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right) {
+        const int lastRow = std::min<int>(bottom, screen.rows() - 1);
+        const int lastCol = std::min<int>(right, screen.columns() - 1);
+        for (int r = top; r <= lastRow; ++r) {
+            mark(static_cast<uint16_t>(r), left, static_cast<uint16_t>(lastCol - left + 1));
+        }
+    }
+};
+
+struct Session {
+    const Capabilities& caps;
+    bool utf8;
+    LogicalScreen logical;
+    Renderer renderer;
+    int windowColumns;
+    int windowRows;
+    Emulator emulator;
+    // After a resize the emulator may have moved what it showed (reflow, scroll-back); the
+    // renderer only answers for the cells it writes, so blank unwritten cells are no longer due.
+    bool unwrittenMayShowAnything = false;
+    bool clearPending = false;  // a mode switch clears the terminal with the next frame
+
+    Session(const Capabilities& c, bool u, int columns, int rows)
+        : caps(c), utf8(u), renderer(c, u), windowColumns(columns), windowRows(rows),
+          emulator(rows, columns, u) {}
+};
+
+uint32_t expectedCodePoint(uint8_t code, bool utf8) {
+    return utf8 ? static_cast<uint32_t>(platform::terminal::unicodeOf(code))
+                : static_cast<uint32_t>(static_cast<unsigned char>(platform::terminal::asciiOf(code)));
+}
+
+int indexOf(const VTermColor& color) {
+    return VTERM_COLOR_IS_INDEXED(&color) ? color.indexed.idx : -1;
+}
+
+void checkCell(const Session& s, int r, int c) {
+    const MemoryScreen& screen = s.logical.screen;
+    const VTermScreenCell cell = s.emulator.cell(r, c);
+    const bool onScreen = r < screen.rows() && c < screen.columns();
+    const bool written =
+        onScreen && s.logical.written[static_cast<std::size_t>(r) * screen.columns() + c];
+    if (!written) {
+        if (!s.unwrittenMayShowAnything && cell.chars[0] != 0) {
+            fail("a cell never written shows something", r, c);
+        }
+        return;
+    }
+    // A terminal that scrolls when its bottom-right cell is written never gets that cell.
+    if (s.caps.bottomRightScrolls && r == s.windowRows - 1 && c == s.windowColumns - 1) return;
+    const uint8_t code = screen.charAt(r, c);
+    const uint8_t attr = screen.attrAt(r, c);
+    if (cell.chars[0] != expectedCodePoint(code, s.utf8) || cell.chars[1] != 0) {
+        fail("wrong character", r, c);
+    }
+    const bool sixteen = s.caps.colors >= 16;
+    const uint8_t fg = platform::terminal::ansiColorOf(platform::terminal::foregroundOf(attr));
+    if (indexOf(cell.fg) != (sixteen ? fg : (fg & 7))) fail("wrong foreground", r, c);
+    if (cell.attrs.bold != ((!sixteen && (fg & 8)) ? 1u : 0u)) fail("wrong bold", r, c);
+    if (indexOf(cell.bg) !=
+        platform::terminal::ansiColorOf(platform::terminal::backgroundOf(attr))) {
+        fail("wrong background", r, c);
+    }
+    if (cell.attrs.blink != ((attr & platform::terminal::kBlinkBit) ? 1u : 0u)) {
+        fail("wrong blink", r, c);
+    }
+}
+
+void checkCursor(const Session& s) {
+    const MemoryScreen& screen = s.logical.screen;
+    const bool hidden = screen.cursorShape().attr == CURSOR_ATTR_HIDDEN;
+    if (s.emulator.cursorVisible() == hidden) fail("cursor visibility");
+    if (hidden) return;
+    const int visibleRows = std::min(screen.rows(), s.windowRows);
+    const int visibleColumns = std::min(screen.columns(), s.windowColumns);
+    const VTermPos pos = s.emulator.cursor();
+    const int row = std::min<int>(screen.cursorRow(), visibleRows - 1);
+    const int col = std::min<int>(screen.cursorColumn(), visibleColumns - 1);
+    if (pos.row != row || pos.col != col) fail("cursor position", pos.row, pos.col);
+}
+
+void frame(Session& s) {
+    std::string out;
+    s.renderer.renderFrame(s.logical.screen, s.logical.written.data(), s.windowColumns,
+                           s.windowRows, out);
+    s.emulator.feed(out);
+    sentSoFar += out;
+    if (s.clearPending) s.unwrittenMayShowAnything = s.clearPending = false;
+    for (int r = 0; r < s.windowRows; ++r) {
+        for (int c = 0; c < s.windowColumns; ++c) checkCell(s, r, c);
+    }
+    checkCursor(s);
+    std::string again;
+    s.renderer.renderFrame(s.logical.screen, s.logical.written.data(), s.windowColumns,
+                           s.windowRows, again);
+    if (!again.empty()) fail("a frame right after the last one sent something");
+}
+
+// Mostly a position on the screen, sometimes one past it (refused by the screen).
+uint16_t position(FuzzedDataProvider& in, int size) {
+    return in.ConsumeIntegralInRange<uint16_t>(0, static_cast<uint16_t>(size));
+}
+
+void write(FuzzedDataProvider& in, LogicalScreen& l) {
+    const uint16_t row = position(in, l.screen.rows());
+    const uint16_t col = position(in, l.screen.columns());
+    const auto attr = in.ConsumeIntegral<uint8_t>();
+    const std::string text = in.ConsumeRandomLengthString(2 * kMaxScreenColumns);
+    const auto count = static_cast<uint16_t>(text.size());
+    if (l.screen.writeCharStrAttr(text.data(), count, row, col, &attr, 0) == SERVICE_OK) {
+        l.mark(row, col, count);
+    }
+}
+
+void fill(FuzzedDataProvider& in, LogicalScreen& l) {
+    const uint16_t row = position(in, l.screen.rows());
+    const uint16_t col = position(in, l.screen.columns());
+    const uint8_t cell[2] = {in.ConsumeIntegral<uint8_t>(), in.ConsumeIntegral<uint8_t>()};
+    const auto count = in.ConsumeIntegralInRange<uint16_t>(0, 3 * kMaxScreenColumns);
+    if (l.screen.writeNCell(cell, count, row, col, 0) == SERVICE_OK) l.mark(row, col, count);
+}
+
+void scroll(FuzzedDataProvider& in, LogicalScreen& l) {
+    const uint16_t top = position(in, l.screen.rows());
+    const uint16_t left = position(in, l.screen.columns());
+    const auto bottom = in.ConsumeIntegralInRange<uint16_t>(0, kMaxScreenRows + 1);
+    const auto right = in.ConsumeIntegralInRange<uint16_t>(0, kMaxScreenColumns + 1);
+    const auto lines = in.ConsumeIntegralInRange<uint16_t>(0, kMaxScreenRows + 1);
+    const uint8_t cell[2] = {in.ConsumeIntegral<uint8_t>(), in.ConsumeIntegral<uint8_t>()};
+    const bool up = in.ConsumeBool();
+    const uint16_t rc = up ? l.screen.scrollUp(top, left, bottom, right, lines, cell, 0)
+                           : l.screen.scrollDown(top, left, bottom, right, lines, cell, 0);
+    if (rc == SERVICE_OK) l.markRectangle(top, left, bottom, right);
+}
+
+void cursorShape(FuzzedDataProvider& in, LogicalScreen& l) {
+    VIOCURSORINFO shape{};
+    switch (in.ConsumeIntegralInRange(0, 3)) {
+        case 0:
+            shape.attr = CURSOR_ATTR_HIDDEN;
+            break;
+        case 1:  // the normal cursor: the cell's bottom lines
+            shape = {MemoryScreen::kCellHeight - 2, MemoryScreen::kCellHeight - 1, 0,
+                     CURSOR_ATTR_VISIBLE};
+            break;
+        case 2:  // solid
+            shape = {0, MemoryScreen::kCellHeight - 1, 0, CURSOR_ATTR_VISIBLE};
+            break;
+        default:
+            shape = {in.ConsumeIntegral<uint16_t>(), in.ConsumeIntegral<uint16_t>(), 0,
+                     in.ConsumeIntegral<uint16_t>()};
+            break;
+    }
+    l.screen.setCurType(&shape, 0);
+}
+
+void switchMode(FuzzedDataProvider& in, Session& s) {
+    VIOMODEINFO mode{};
+    mode.length = VIOMODEINFO_SET_LENGTH;
+    mode.fbType = MODE_TYPE_COLOR;
+    mode.colorBits = 4;
+    mode.col = in.ConsumeIntegralInRange<uint16_t>(1, kMaxScreenColumns);
+    mode.row = in.ConsumeIntegralInRange<uint16_t>(1, kMaxScreenRows);
+    if (s.logical.screen.setMode(&mode, 0) != SERVICE_OK) fail("mode refused");
+    // As the device does: the terminal is cleared and every cell of the new mode sent.
+    auto& written = s.logical.written;
+    std::fill(written.begin(), written.end(), 0);
+    std::fill(written.begin(), written.begin() + mode.col * mode.row, 1);
+    s.renderer.clearBeforeNextFrame();
+    s.clearPending = true;
+}
+
+enum class Change {
+    kWrite,
+    kFill,
+    kScroll,
+    kCursorPosition,
+    kCursorShape,
+    kModeSwitch,
+    kWindowResize,
+    kResume,
+    kFrame,
+    kMaxValue = kFrame,
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    capabilitySets();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider in(data, size);
+    const auto& sets = capabilitySets();
+    const std::size_t set = in.ConsumeIntegralInRange<std::size_t>(0, sets.size() - 1);
+    const Capabilities& caps = sets[set];
+    terminalType = set == 0 ? "the ANSI fallback" : kTerminalTypes[set - 1];
+    sentSoFar.clear();
+    const bool utf8 = in.ConsumeBool();
+    Session s(caps, utf8, in.ConsumeIntegralInRange(1, kMaxWindowColumns),
+              in.ConsumeIntegralInRange(1, kMaxWindowRows));
+    VIOMODEINFO mode{};
+    mode.length = VIOMODEINFO_SET_LENGTH;
+    mode.fbType = MODE_TYPE_COLOR;
+    mode.colorBits = 4;
+    mode.col = in.ConsumeIntegralInRange<uint16_t>(1, kMaxScreenColumns);
+    mode.row = in.ConsumeIntegralInRange<uint16_t>(1, kMaxScreenRows);
+    s.logical.screen.setMode(&mode, 0);
+
+    while (in.remaining_bytes() > 0) {
+        LogicalScreen& l = s.logical;
+        switch (in.ConsumeEnum<Change>()) {
+            case Change::kWrite:
+                write(in, l);
+                break;
+            case Change::kFill:
+                fill(in, l);
+                break;
+            case Change::kScroll:
+                scroll(in, l);
+                break;
+            case Change::kCursorPosition:
+                l.screen.setCurPos(position(in, l.screen.rows()), position(in, l.screen.columns()),
+                                   0);
+                break;
+            case Change::kCursorShape:
+                cursorShape(in, l);
+                break;
+            case Change::kModeSwitch:
+                switchMode(in, s);
+                break;
+            case Change::kWindowResize:
+                s.windowColumns = in.ConsumeIntegralInRange(1, kMaxWindowColumns);
+                s.windowRows = in.ConsumeIntegralInRange(1, kMaxWindowRows);
+                s.emulator.resize(s.windowRows, s.windowColumns);
+                s.renderer.forgetTerminal();
+                s.unwrittenMayShowAnything = true;
+                break;
+            case Change::kResume:
+                s.renderer.forgetTerminal();
+                break;
+            case Change::kFrame:
+                frame(s);
+                break;
+        }
+    }
+    frame(s);
+    return 0;
+}
