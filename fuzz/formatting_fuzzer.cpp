@@ -25,8 +25,8 @@
 namespace {
 
 constexpr unsigned kChunkSize = 80;  // cprintf hands its output to the writer in these
-constexpr int kMaxArguments = 3;  // each added one multiplies the instantiations by 7
-constexpr int kMaxWidth = 12000;  // past the 8 KiB of a stdio buffer
+constexpr int kMaxArguments = 3;     // each added one multiplies the instantiations by 7
+constexpr int kMaxWidth = 12000;     // past the 8 KiB of a stdio buffer
 constexpr int kMaxStringLength = 400;
 
 [[noreturn]] void fail(const char* what, const std::string& format) {
@@ -43,7 +43,7 @@ constexpr int kMaxStringLength = 400;
 }
 
 class CaptureScreen final : public platform::MemoryScreen {
-public:
+  public:
     CaptureScreen() : MemoryScreen(kMaxSize, kMaxSize) {}
 
     std::string written;
@@ -121,7 +121,7 @@ void appendInteger(FuzzedDataProvider& in, Format& format, const char* flags,
     static const struct {
         const char* modifier;
         Kind kind;
-    } kLengths[] = {{"", Kind::kInt},  {"hh", Kind::kInt},      {"h", Kind::kInt},
+    } kLengths[] = {{"", Kind::kInt},   {"hh", Kind::kInt},      {"h", Kind::kInt},
                     {"l", Kind::kLong}, {"ll", Kind::kLongLong}, {"j", Kind::kLong},
                     {"z", Kind::kLong}, {"t", Kind::kLong}};
     appendFlags(in, format, flags);
@@ -129,7 +129,8 @@ void appendInteger(FuzzedDataProvider& in, Format& format, const char* flags,
     appendPrecision(in, format);
     const auto& length = kLengths[in.ConsumeIntegralInRange<std::size_t>(0, 7)];
     format.text += length.modifier;
-    format.text += conversions[in.ConsumeIntegralInRange<std::size_t>(0, std::strlen(conversions) - 1)];
+    format.text +=
+        conversions[in.ConsumeIntegralInRange<std::size_t>(0, std::strlen(conversions) - 1)];
     format.arguments.push_back(length.kind);
 }
 
@@ -320,8 +321,7 @@ void callWithArguments(FuzzedDataProvider& in, const Format& format, std::size_t
             }
             case Kind::kString:
                 strings.push_back(in.ConsumeRandomLengthString(kMaxStringLength));
-                return callWithArguments(in, format, after, arguments...,
-                                         strings.back().c_str());
+                return callWithArguments(in, format, after, arguments..., strings.back().c_str());
             case Kind::kPointer:
                 return callWithArguments(
                     in, format, after, arguments...,

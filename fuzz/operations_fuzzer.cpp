@@ -32,7 +32,7 @@ bool insideWindow(long row, long col) {
 
 // A memory screen that refuses to let the library place the cursor or write outside the window.
 class WindowCheckingScreen final : public platform::MemoryScreen {
-public:
+  public:
     WindowCheckingScreen() : MemoryScreen(kMaxSize, kMaxSize) {}
 
     uint16_t setCurPos(uint16_t row, uint16_t col, uint16_t handle) override {
@@ -66,8 +66,7 @@ void setScreenSize(int columns, int rows) {
 
 void checkCursorInsideWindow() {
     const auto& s = screen();
-    expect(s.cursorRow() < s.rows() && s.cursorColumn() < s.columns(),
-           "cursor outside the screen");
+    expect(s.cursorRow() < s.rows() && s.cursorColumn() < s.columns(), "cursor outside the screen");
     expect(insideWindow(s.cursorRow(), s.cursorColumn()), "cursor outside the window");
 }
 

@@ -84,7 +84,7 @@ const std::vector<Capabilities>& capabilitySets() {
 }
 
 class Emulator {
-public:
+  public:
     Emulator(int rows, int columns, bool utf8) : vt_(vterm_new(rows, columns)) {
         vterm_set_utf8(vt_, utf8 ? 1 : 0);
         screen_ = vterm_obtain_screen(vt_);
@@ -116,7 +116,7 @@ public:
     }
     bool cursorVisible() const { return cursorVisible_; }
 
-private:
+  private:
     VTerm* vt_;
     VTermScreen* screen_;
     VTermScreenCallbacks callbacks_{};
@@ -127,9 +127,8 @@ private:
 // device keeps them.
 struct LogicalScreen {
     MemoryScreen screen{1, 1};
-    std::vector<uint8_t> written =
-        std::vector<uint8_t>(static_cast<std::size_t>(MemoryScreen::kMaxSize) *
-                             MemoryScreen::kMaxSize);
+    std::vector<uint8_t> written = std::vector<uint8_t>(
+        static_cast<std::size_t>(MemoryScreen::kMaxSize) * MemoryScreen::kMaxSize);
 
     void mark(uint16_t row, uint16_t col, uint16_t count) {
         const std::size_t start = static_cast<std::size_t>(row) * screen.columns() + col;
@@ -160,13 +159,18 @@ struct Session {
     bool clearPending = false;  // a mode switch clears the terminal with the next frame
 
     Session(const Capabilities& c, bool u, int columns, int rows)
-        : caps(c), utf8(u), renderer(c, u), windowColumns(columns), windowRows(rows),
+        : caps(c),
+          utf8(u),
+          renderer(c, u),
+          windowColumns(columns),
+          windowRows(rows),
           emulator(rows, columns, u) {}
 };
 
 uint32_t expectedCodePoint(uint8_t code, bool utf8) {
     return utf8 ? static_cast<uint32_t>(platform::terminal::unicodeOf(code))
-                : static_cast<uint32_t>(static_cast<unsigned char>(platform::terminal::asciiOf(code)));
+                : static_cast<uint32_t>(
+                      static_cast<unsigned char>(platform::terminal::asciiOf(code)));
 }
 
 int indexOf(const VTermColor& color) {

@@ -19,11 +19,12 @@ case "$target" in
     need+=("file:/usr/include/gtest/gtest.h libgtest-dev"
            "file:/usr/include/gmock/gmock.h libgmock-dev"
            "cmd:tmux tmux"
-           "file:/usr/include/vterm.h libvterm-dev")
+           "file:/usr/include/vterm.h libvterm-dev"
+           "cmd:valgrind valgrind")
     ;;
 esac
 case "$target" in
-  bench) need+=("file:/usr/include/benchmark/benchmark.h libbenchmark-dev" "cmd:valgrind valgrind") ;;
+  bench) need+=("file:/usr/include/benchmark/benchmark.h libbenchmark-dev") ;;
   fuzz) need+=("cmd:clang++ clang" "file:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-14-dev") ;;
 esac
 

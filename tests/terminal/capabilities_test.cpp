@@ -1,7 +1,8 @@
 // Capabilities from terminfo, as the renderer sends them.
+#include "terminal/capabilities.h"
+
 #include <gtest/gtest.h>
 
-#include "terminal/capabilities.h"
 #include "terminal/terminfo.h"
 
 namespace {

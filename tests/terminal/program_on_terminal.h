@@ -1,0 +1,56 @@
+// The glyph painter, or a tool running it, on a pseudo-terminal: started in a session of its
+// own with the pty as its controlling terminal, as a shell would start it, with standard input
+// and output leading to /dev/null and standard error collected. The test reads what it sends
+// as a terminal would.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pseudo_terminal.h"
+
+namespace test_support {
+
+class ProgramOnTerminal {
+  public:
+    // Runs `command` (its first word a path) with TERM=xterm-256color in a UTF-8 locale.
+    ProgramOnTerminal(PseudoTerminal& pty, const std::vector<std::string>& command);
+    ~ProgramOnTerminal();
+    ProgramOnTerminal(const ProgramOnTerminal&) = delete;
+    ProgramOnTerminal& operator=(const ProgramOnTerminal&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // The wait status once waitWhileReading has seen the program end or stop.
+    int status() const { return status_; }
+    // Everything the program has sent to the terminal so far.
+    const std::string& output() const { return output_; }
+
+    // Reads what the program sends until `done` holds for all of it so far.
+    bool readUntil(const std::function<bool(const std::string&)>& done,
+                   std::chrono::milliseconds deadline = std::chrono::seconds(30));
+    // Reads until `wanted` has come at or after offset `from` of the output.
+    bool readUntilContains(const std::string& wanted, std::size_t from = 0);
+    // Reads on, as a terminal always does, until the program ends (or stops, if `untraced`).
+    bool waitWhileReading(bool untraced = false,
+                          std::chrono::milliseconds deadline = std::chrono::seconds(30));
+    // Reads until nothing more comes for `quiet`.
+    void readUntilQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
+    // What the program has written to standard error so far.
+    std::string errors();
+
+  private:
+    void readAvailable();
+
+    PseudoTerminal& pty_;
+    pid_t pid_ = -1;
+    int errors_ = -1;
+    int status_ = 0;
+    bool ended_ = false;
+    std::string output_;
+};
+
+}  // namespace test_support
