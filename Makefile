@@ -11,6 +11,7 @@ CLANG = -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_WORKERS ?= 1
 
 .PHONY: all run test test-asan bench fuzz clean
 
@@ -40,7 +41,7 @@ fuzz:
 	@cmake -S . -B $(FUZZ_BUILD) $(CLANG) -DGLYPHS_FUZZ=ON -DGLYPHS_TESTS=OFF \
 	  -DGLYPHS_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	@scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	@FUZZ_WORKERS=$(FUZZ_WORKERS) scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
