@@ -124,11 +124,16 @@ class Emulator {
 };
 
 // The logical screen with the marks of the cells the program has written, kept as the terminal
-// device keeps them.
+// device keeps them. The memory screen is made once: a mode switch resets it for each input.
+platform::MemoryScreen& sharedScreen() {
+    static MemoryScreen screen(1, 1);
+    return screen;
+}
+
 struct LogicalScreen {
-    MemoryScreen screen{1, 1};
-    std::vector<uint8_t> written = std::vector<uint8_t>(
-        static_cast<std::size_t>(MemoryScreen::kMaxSize) * MemoryScreen::kMaxSize);
+    MemoryScreen& screen = sharedScreen();
+    std::vector<uint8_t> written =
+        std::vector<uint8_t>(static_cast<std::size_t>(kMaxScreenColumns) * kMaxScreenRows);
 
     void mark(uint16_t row, uint16_t col, uint16_t count) {
         const std::size_t start = static_cast<std::size_t>(row) * screen.columns() + col;
@@ -308,7 +313,7 @@ void switchMode(FuzzedDataProvider& in, Session& s) {
     // As the device does: the terminal is cleared and every cell of the new mode sent.
     auto& written = s.logical.written;
     std::fill(written.begin(), written.end(), 0);
-    std::fill(written.begin(), written.begin() + mode.col * mode.row, 1);
+    std::fill_n(written.begin(), mode.col * mode.row, 1);
     s.renderer.clearBeforeNextFrame();
     s.clearPending = true;
 }
@@ -349,7 +354,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mode.colorBits = 4;
     mode.col = in.ConsumeIntegralInRange<uint16_t>(1, kMaxScreenColumns);
     mode.row = in.ConsumeIntegralInRange<uint16_t>(1, kMaxScreenRows);
-    s.logical.screen.setMode(&mode, 0);
+    if (s.logical.screen.setMode(&mode, 0) != SERVICE_OK) fail("mode refused");
 
     while (in.remaining_bytes() > 0) {
         LogicalScreen& l = s.logical;
