@@ -270,8 +270,14 @@ template <typename... Arguments>
 void compare(const Format& format, Arguments... arguments) {
     int count = 0;
     const std::string reference = referenceOutput(&count, format.text.c_str(), arguments..., 0);
-    if (count < 0) return;  // nothing the C library can format
     prepareCapture();
+    if (count < 0) {
+        // The C library fails this format; cprintf must say so, whatever it wrote before.
+        if (cprintf(format.text.c_str(), arguments..., 0) != -1) {
+            fail("cprintf did not fail where vsnprintf did", format.text);
+        }
+        return;
+    }
     const int beepsBefore = screen().beepCount();
     const int produced = cprintf(format.text.c_str(), arguments..., 0);
     checkCapture(format, reference, count, produced, screen().beepCount() - beepsBefore);
