@@ -1,11 +1,8 @@
-// Console state shared by the library's units: the start-up mode record and the mode tables.
+// Console state shared by the library's units: the mode tables.
 #pragma once
 
 #include "conio.h"
 #include "platform/services.h"
-
-// The mode found at start-up (first 8 bytes, length word 8); nothing writes it afterwards.
-extern VIOMODEINFO startupMode;
 
 namespace console {
 
