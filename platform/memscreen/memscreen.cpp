@@ -61,17 +61,11 @@ int memscreen_install(int columns, int rows) {
     return 0;
 }
 
-void memscreen_remove(void) {
-    installed.reset(nullptr);
-}
+void memscreen_remove(void) { installed.reset(nullptr); }
 
-int memscreen_columns(void) {
-    return installed.get() ? installed.get()->columns() : 0;
-}
+int memscreen_columns(void) { return installed.get() ? installed.get()->columns() : 0; }
 
-int memscreen_rows(void) {
-    return installed.get() ? installed.get()->rows() : 0;
-}
+int memscreen_rows(void) { return installed.get() ? installed.get()->rows() : 0; }
 
 int memscreen_char(int row, int col) {
     const platform::MemoryScreen* screen = installed.get();
@@ -83,13 +77,9 @@ int memscreen_attr(int row, int col) {
     return inside(screen, row, col) ? screen->attrAt(row, col) : -1;
 }
 
-int memscreen_cursor_row(void) {
-    return installed.get() ? installed.get()->cursorRow() : -1;
-}
+int memscreen_cursor_row(void) { return installed.get() ? installed.get()->cursorRow() : -1; }
 
-int memscreen_cursor_column(void) {
-    return installed.get() ? installed.get()->cursorColumn() : -1;
-}
+int memscreen_cursor_column(void) { return installed.get() ? installed.get()->cursorColumn() : -1; }
 
 int memscreen_cursor_visible(void) {
     if (!installed.get()) return -1;
@@ -118,8 +108,6 @@ int memscreen_keys_waiting(void) {
     return installed.get() ? static_cast<int>(installed.get()->keysWaiting()) : 0;
 }
 
-int memscreen_beeps(void) {
-    return installed.get() ? installed.get()->beepCount() : 0;
-}
+int memscreen_beeps(void) { return installed.get() ? installed.get()->beepCount() : 0; }
 
 }  // extern "C"
