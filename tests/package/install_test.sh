@@ -69,7 +69,10 @@ cpp=$source/examples/cpp
     $(pkg-config --libs conio) -o "$work/pc/bar_chart"
   c++ $cxx_flags $(pkg-config --cflags conio-memscreen) "$cpp/bar_chart_test.cpp" \
     "$cpp/bar_chart.cpp" $(pkg-config --libs conio-memscreen) -o "$work/pc/bar_chart_test"
+  cc $c_flags $(pkg-config --cflags conio-memscreen) "$source/examples/greeting_test.c" \
+    $(pkg-config --libs conio-memscreen) -o "$work/pc/greeting_test"
 } || fail "pkg-config build"
+run_test "$work/pc/greeting_test"
 run_test "$work/pc/palette_test"
 run_test "$work/pc/bar_chart_test"
 expect_no_terminal "$work/pc/palette"
