@@ -2,7 +2,8 @@
 # Installs the package from a build tree into a temporary prefix, builds the two examples against
 # it with CMake and with pkg-config (strict C11 and C++17, warnings as errors), runs their tests on
 # the memory screen, and runs the terminal programs without a terminal: they must stop before main
-# with the start-up's message, which shows that the start-up was linked in.
+# with the start-up's message, which shows that the start-up was linked in. The C program also
+# runs on a real terminal, a tmux pane.
 #   install_test.sh <build dir> <source dir>
 set -euo pipefail
 
@@ -41,17 +42,62 @@ run_test() {
   "$1" || fail "$1"
 }
 
+build_quietly() {
+  cmake --build "$1" >"$1.log" 2>&1 || { cat "$1.log" >&2; fail "build $1"; }
+}
+
+# The palette as built against the package, on a real terminal: a 100 x 30 tmux pane. It draws,
+# waits for a key, ends with status 0 and leaves the pane blank.
+palette_in_tmux() {
+  local program=$1 socket="glyphs-package-$$" deadline
+  tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+  printf '#!/bin/sh\n"%s"\necho $? >"%s/status.new" && mv "%s/status.new" "%s/status"\nsleep 60\n' \
+    "$program" "$work" "$work" "$work" >"$work/pane.sh"
+  chmod +x "$work/pane.sh"
+  rm -f "$work/status"
+  LC_ALL=C.UTF-8 tmux_ new-session -d -s package -x 100 -y 30 "$work/pane.sh"
+  # A loaded machine may be slow: the waits are generous and end as soon as the pane is right.
+  eventually() {
+    deadline=$((SECONDS + 30))
+    until "$@"; do
+      [ "$SECONDS" -lt "$deadline" ] || return 1
+      sleep 0.05
+    done
+  }
+  drawn() {
+    tmux_ capture-pane -p -t package >"$work/pane"
+    sed -n 1p "$work/pane" | grep -q '^ The sixteen text colours' &&
+      sed -n 7p "$work/pane" | grep -q '^   4 red' &&
+      sed -n 25p "$work/pane" | grep -q '^ Press a key. Polled [0-9]* times.'
+  }
+  blank() { [ -z "$(tmux_ capture-pane -p -t package | tr -d ' \n')" ]; }
+  local ok=1
+  eventually drawn || ok=0
+  if [ "$ok" = 1 ]; then
+    tmux_ send-keys -t package q
+    eventually test -e "$work/status" && [ "$(cat "$work/status")" = 0 ] && eventually blank || ok=0
+  fi
+  if [ "$ok" = 0 ]; then
+    tmux_ capture-pane -p -t package >&2 || true
+    tmux_ kill-server 2>/dev/null || true
+    fail "$program in tmux: not drawn, not ended by a key with status 0, or not left blank"
+  fi
+  tmux_ kill-server 2>/dev/null || true
+}
+
 echo "== CMake: find_package(glyphs)"
 cmake -S "$source/examples/c" -B "$work/cmake-c" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_C_FLAGS="$c_flags" >"$work/cmake-c.log" || { cat "$work/cmake-c.log"; fail "configure C"; }
-cmake --build "$work/cmake-c" || fail "build C"
+build_quietly "$work/cmake-c"
 cmake -S "$source/examples/cpp" -B "$work/cmake-cpp" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_CXX_FLAGS="$cxx_flags" >"$work/cmake-cpp.log" || { cat "$work/cmake-cpp.log"; fail "configure C++"; }
-cmake --build "$work/cmake-cpp" || fail "build C++"
+build_quietly "$work/cmake-cpp"
 run_test "$work/cmake-c/palette_test"
 run_test "$work/cmake-cpp/bar_chart_test"
 expect_no_terminal "$work/cmake-c/palette"
 expect_no_terminal "$work/cmake-cpp/bar_chart"
+command -v tmux >/dev/null || fail "tmux is not installed (scripts/prerequisites.sh test)"
+palette_in_tmux "$work/cmake-c/palette"
 
 echo "== pkg-config: conio, conio-memscreen"
 export PKG_CONFIG_PATH="$pc${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
