@@ -14,6 +14,8 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 c_flags="-std=c11 -Wall -Wextra -pedantic -Werror"
 cxx_flags="-std=c++17 -Wall -Wextra -pedantic -Werror"
+cc=${CC:-cc}
+cxx=${CXX:-c++}
 
 fail() {
   echo "FAIL: $*" >&2
@@ -107,15 +109,15 @@ cpp=$source/examples/cpp
 # Word splitting of the flags is intended.
 # shellcheck disable=SC2046
 {
-  cc $c_flags $(pkg-config --cflags conio) "$c/main.c" "$c/palette.c" \
+  "$cc" $c_flags $(pkg-config --cflags conio) "$c/main.c" "$c/palette.c" \
     $(pkg-config --libs conio) -o "$work/pc/palette"
-  cc $c_flags $(pkg-config --cflags conio-memscreen) "$c/palette_test.c" "$c/palette.c" \
+  "$cc" $c_flags $(pkg-config --cflags conio-memscreen) "$c/palette_test.c" "$c/palette.c" \
     $(pkg-config --libs conio-memscreen) -o "$work/pc/palette_test"
-  c++ $cxx_flags $(pkg-config --cflags conio) "$cpp/main.cpp" "$cpp/bar_chart.cpp" \
+  "$cxx" $cxx_flags $(pkg-config --cflags conio) "$cpp/main.cpp" "$cpp/bar_chart.cpp" \
     $(pkg-config --libs conio) -o "$work/pc/bar_chart"
-  c++ $cxx_flags $(pkg-config --cflags conio-memscreen) "$cpp/bar_chart_test.cpp" \
+  "$cxx" $cxx_flags $(pkg-config --cflags conio-memscreen) "$cpp/bar_chart_test.cpp" \
     "$cpp/bar_chart.cpp" $(pkg-config --libs conio-memscreen) -o "$work/pc/bar_chart_test"
-  cc $c_flags $(pkg-config --cflags conio-memscreen) "$source/examples/greeting_test.c" \
+  "$cc" $c_flags $(pkg-config --cflags conio-memscreen) "$source/examples/greeting_test.c" \
     $(pkg-config --libs conio-memscreen) -o "$work/pc/greeting_test"
 } || fail "pkg-config build"
 run_test "$work/pc/greeting_test"
