@@ -106,20 +106,21 @@ export PKG_CONFIG_PATH="$pc${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
 mkdir -p "$work/pc"
 c=$source/examples/c
 cpp=$source/examples/cpp
+compile() {
+  "$@" || fail "pkg-config build: $*"
+}
 # Word splitting of the flags is intended.
 # shellcheck disable=SC2046
-{
-  "$cc" $c_flags $(pkg-config --cflags conio) "$c/main.c" "$c/palette.c" \
-    $(pkg-config --libs conio) -o "$work/pc/palette"
-  "$cc" $c_flags $(pkg-config --cflags conio-memscreen) "$c/palette_test.c" "$c/palette.c" \
-    $(pkg-config --libs conio-memscreen) -o "$work/pc/palette_test"
-  "$cxx" $cxx_flags $(pkg-config --cflags conio) "$cpp/main.cpp" "$cpp/bar_chart.cpp" \
-    $(pkg-config --libs conio) -o "$work/pc/bar_chart"
-  "$cxx" $cxx_flags $(pkg-config --cflags conio-memscreen) "$cpp/bar_chart_test.cpp" \
-    "$cpp/bar_chart.cpp" $(pkg-config --libs conio-memscreen) -o "$work/pc/bar_chart_test"
-  "$cc" $c_flags $(pkg-config --cflags conio-memscreen) "$source/examples/greeting_test.c" \
-    $(pkg-config --libs conio-memscreen) -o "$work/pc/greeting_test"
-} || fail "pkg-config build"
+compile "$cc" $c_flags $(pkg-config --cflags conio) "$c/main.c" "$c/palette.c" \
+  $(pkg-config --libs conio) -o "$work/pc/palette"
+compile "$cc" $c_flags $(pkg-config --cflags conio-memscreen) "$c/palette_test.c" "$c/palette.c" \
+  $(pkg-config --libs conio-memscreen) -o "$work/pc/palette_test"
+compile "$cxx" $cxx_flags $(pkg-config --cflags conio) "$cpp/main.cpp" "$cpp/bar_chart.cpp" \
+  $(pkg-config --libs conio) -o "$work/pc/bar_chart"
+compile "$cxx" $cxx_flags $(pkg-config --cflags conio-memscreen) "$cpp/bar_chart_test.cpp" \
+  "$cpp/bar_chart.cpp" $(pkg-config --libs conio-memscreen) -o "$work/pc/bar_chart_test"
+compile "$cc" $c_flags $(pkg-config --cflags conio-memscreen) "$source/examples/greeting_test.c" \
+  $(pkg-config --libs conio-memscreen) -o "$work/pc/greeting_test"
 run_test "$work/pc/greeting_test"
 run_test "$work/pc/palette_test"
 run_test "$work/pc/bar_chart_test"
