@@ -21,5 +21,14 @@ test:
 	@cmake --build $(BUILD) -j $(JOBS)
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# Optimised, in its own build folder; prints one table.
+BENCH_BUILD ?= build-bench
+bench:
+	@scripts/prerequisites.sh bench
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DGLYPHS_BENCH=ON -DGLYPHS_TESTS=OFF \
+		-DGLYPHS_WERROR=$(WERROR) >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) >/dev/null
+	@$(BENCH_BUILD)/bench/glyphs-bench $(if $(wildcard $(BENCH_BUILD)/app/glyphs),--program $(BENCH_BUILD)/app/glyphs)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD)

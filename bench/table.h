@@ -1,0 +1,51 @@
+// The one table the benchmark prints: each figure with its median, min and max, and the goal it
+// is measured against with whether the median meets it.
+#pragma once
+
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "statistics.h"
+
+namespace bench {
+
+struct Goal {
+    enum class Kind { kNone, kAtMost } kind = Kind::kNone;
+    double limit = 0;
+    std::string text;  // as printed, e.g. "<= 3x"
+
+    static Goal none() { return {}; }
+    static Goal atMost(double limit, std::string text) { return {Kind::kAtMost, limit, text}; }
+};
+
+struct Row {
+    std::string figure;
+    std::string unit;
+    Summary value;
+    Goal goal;
+    // Judge the goal on this instead of the median (e.g. a percentile); NaN: the median.
+    double judged = std::numeric_limits<double>::quiet_NaN();
+};
+
+class Table {
+  public:
+    void section(std::string title);
+    void add(std::string figure, std::string unit, Summary value, Goal goal = Goal::none());
+    // A row whose goal is judged on `judged` rather than the median.
+    void addJudged(std::string figure, std::string unit, Summary value, double judged, Goal goal);
+    // A line of text under the rows, for what a figure could not be measured with.
+    void note(std::string text);
+    void print(std::FILE* out) const;
+
+  private:
+    struct Line {
+        bool isRow = false;
+        Row row;
+        std::string text;
+    };
+    std::vector<Line> lines_;
+};
+
+}  // namespace bench
