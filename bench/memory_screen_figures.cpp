@@ -78,12 +78,12 @@ double addMemoryScreenFigures(const Options& options, Table& table) {
     table.add("cprintf", "chars/s", summarize(charsPerSecond));
     table.section("6 heap allocations (every malloc in the process counted)");
     const double perGlyph = static_cast<double>(painterAllocations) / static_cast<double>(glyphs);
-    table.add("painter on the memory screen, " + std::to_string(painterAllocations) + " in " +
-                  std::to_string(glyphs) + " glyphs",
-              "per glyph", Summary{perGlyph, perGlyph, perGlyph, 1}, Goal::atMost(0, "0"));
+    table.addSingle("painter on the memory screen, " + std::to_string(painterAllocations) + " in " +
+                        std::to_string(glyphs) + " glyphs",
+                    "per glyph", perGlyph, 1, Goal::atMost(0, "0"));
     const double perLine = static_cast<double>(textAllocations) /
                            static_cast<double>(lines * static_cast<uint64_t>(options.repetitions));
-    table.add("cprintf text lines", "per line", Summary{perLine, perLine, perLine, 1});
+    table.addSingle("cprintf text lines", "per line", perLine, options.repetitions);
     return floor.median;
 }
 

@@ -56,6 +56,11 @@ void Table::addJudged(std::string figure, std::string unit, Summary value, doubl
     lines_.push_back(std::move(line));
 }
 
+void Table::addSingle(std::string figure, std::string unit, double value, int count, Goal goal) {
+    add(std::move(figure), std::move(unit), Summary{value, value, value, count}, std::move(goal));
+    lines_.back().row.single = true;
+}
+
 void Table::note(std::string text) {
     section("    " + std::move(text));
 }
@@ -71,8 +76,9 @@ void Table::print(std::FILE* out) const {
         const Row& r = line.row;
         std::fprintf(out, "  %-52s %-10s %9s %9s %9s  %-4d %-12s %s\n", r.figure.c_str(),
                      r.unit.c_str(), formatNumber(r.value.median).c_str(),
-                     formatNumber(r.value.min).c_str(), formatNumber(r.value.max).c_str(),
-                     r.value.count, r.goal.text.c_str(), verdict(r));
+                     r.single ? "" : formatNumber(r.value.min).c_str(),
+                     r.single ? "" : formatNumber(r.value.max).c_str(), r.value.count,
+                     r.goal.text.c_str(), verdict(r));
     }
 }
 

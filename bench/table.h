@@ -27,6 +27,7 @@ struct Row {
     Goal goal;
     // Judge the goal on this instead of the median (e.g. a percentile); NaN: the median.
     double judged = std::numeric_limits<double>::quiet_NaN();
+    bool single = false;  // one figure (a count, a percentile): no min and max
 };
 
 class Table {
@@ -35,6 +36,9 @@ class Table {
     void add(std::string figure, std::string unit, Summary value, Goal goal = Goal::none());
     // A row whose goal is judged on `judged` rather than the median.
     void addJudged(std::string figure, std::string unit, Summary value, double judged, Goal goal);
+    // One figure taken from `count` samples, such as a percentile or a total.
+    void addSingle(std::string figure, std::string unit, double value, int count,
+                   Goal goal = Goal::none());
     // A line of text under the rows, for what a figure could not be measured with.
     void note(std::string text);
     void print(std::FILE* out) const;
