@@ -1,0 +1,81 @@
+#include "capabilities.h"
+
+#include <cstdlib>
+
+#include "terminfo.h"
+
+namespace platform::terminal {
+
+Capabilities ansiCapabilities() {
+    Capabilities caps;
+    caps.cursorAddress = "\033[%i%p1%d;%p2%dH";
+    caps.foreground = "\033[3%p1%dm";
+    caps.background = "\033[4%p1%dm";
+    caps.bold = "\033[1m";
+    caps.blink = "\033[5m";
+    caps.resetAttributes = "\033[0m";
+    caps.hideCursor = "\033[?25l";
+    caps.normalCursor = "\033[?25h\033[0 q";
+    caps.blockCursor = "\033[?25h\033[2 q";
+    caps.clearScreen = "\033[H\033[2J";
+    caps.bell = "\a";
+    caps.colors = 8;
+    return caps;
+}
+
+bool loadCapabilities(const char* term, int fd, Capabilities* caps, std::string* error) {
+    if (term == nullptr) term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0' || !loadTerminfo(term, fd)) {
+        *caps = ansiCapabilities();
+        return true;
+    }
+    Capabilities loaded;
+    loaded.cursorAddress = terminfoString("cup");
+    if (loaded.cursorAddress.empty()) {
+        *error = std::string("the terminal type '") + term + "' cannot move the cursor";
+        unloadTerminfo();
+        return false;
+    }
+    const Capabilities ansi = ansiCapabilities();
+    loaded.foreground = terminfoString("setaf");
+    loaded.background = terminfoString("setab");
+    if (loaded.foreground.empty() || loaded.background.empty()) {
+        // No colour capability: ANSI colours are the best guess on anything that addresses
+        // the cursor today.
+        loaded.foreground = ansi.foreground;
+        loaded.background = ansi.background;
+    }
+    const int colors = terminfoNumber("colors");
+    loaded.colors = colors >= 16 ? 16 : 8;
+    loaded.bold = terminfoString("bold");
+    loaded.blink = terminfoString("blink");
+    loaded.resetAttributes = terminfoString("sgr0");
+    if (loaded.resetAttributes.empty()) loaded.resetAttributes = ansi.resetAttributes;
+
+    const std::string civis = terminfoString("civis");
+    const std::string cnorm = terminfoString("cnorm");
+    const std::string cvvis = terminfoString("cvvis");
+    const std::string shapeSet = terminfoString("Ss");
+    std::string shapeReset = terminfoString("Se");
+    loaded.hideCursor = civis.empty() ? ansi.hideCursor : civis;
+    const std::string visible = cnorm.empty() ? std::string("\033[?25h") : cnorm;
+    if (!shapeSet.empty()) {
+        if (shapeReset.empty()) shapeReset = expandCapability(shapeSet, 0);
+        loaded.normalCursor = visible + shapeReset;
+        loaded.blockCursor = visible + expandCapability(shapeSet, 2);
+    } else {
+        loaded.normalCursor = visible;
+        loaded.blockCursor = visible + cvvis;
+    }
+    loaded.clearScreen = terminfoString("clear");
+    if (loaded.clearScreen.empty()) loaded.clearScreen = ansi.clearScreen;
+    loaded.bell = terminfoString("bel");
+    if (loaded.bell.empty()) loaded.bell = ansi.bell;
+    loaded.bottomRightScrolls = terminfoFlag("am") && !terminfoFlag("xenl");
+    *caps = loaded;
+    // Everything is copied out; tiparm needs no loaded terminal.
+    unloadTerminfo();
+    return true;
+}
+
+}  // namespace platform::terminal

@@ -1,0 +1,46 @@
+// The terminal capabilities the renderer uses, and why:
+//   cup            move the cursor to a changed cell that is not next to the last one written
+//   setaf, setab   foreground and background colour; 16 foregrounds where `colors` >= 16
+//   bold           the intensity bit on terminals with only 8 colours
+//   blink          the attribute's blink bit
+//   sgr0           reset attributes: to turn bold or blink off, and at exit
+//   civis, cnorm   hide the cursor, and show it as the terminal's normal cursor
+//   Ss, Se         block cursor for a full-cell shape, and back (extended; else cvvis, cnorm)
+//   clear          after a mode switch, so nothing of the old mode stays on the glass
+//   bel            the bell for a beep
+//   am, xenl       auto margins without the delayed wrap: the bottom-right cell would scroll
+// Strings are terminfo templates, expanded with tiparm. Synchronized output (DEC mode 2026) has
+// no standard capability and is sent as is; terminals that do not know it ignore it.
+#pragma once
+
+#include <string>
+
+namespace platform::terminal {
+
+struct Capabilities {
+    std::string cursorAddress;  // cup: %p1 row, %p2 column, from 0
+    std::string foreground;     // setaf: %p1 ANSI colour
+    std::string background;     // setab: %p1 ANSI colour
+    std::string bold;
+    std::string blink;
+    std::string resetAttributes;
+    std::string hideCursor;
+    std::string normalCursor;  // visible with the terminal's normal shape
+    std::string blockCursor;   // visible as a block
+    std::string clearScreen;
+    std::string bell;
+    int colors = 8;
+    bool bottomRightScrolls = false;
+};
+
+inline constexpr const char* kSyncBegin = "\033[?2026h";
+inline constexpr const char* kSyncEnd = "\033[?2026l";
+
+// ANSI (ECMA-48) sequences with 8 colours, for a TERM that terminfo does not know.
+Capabilities ansiCapabilities();
+
+// The capabilities of `term` (nullptr: $TERM) from terminfo, or the ANSI set when terminfo has
+// no entry for it. False with `error` set when the terminal cannot address the cursor.
+bool loadCapabilities(const char* term, int fd, Capabilities* caps, std::string* error);
+
+}  // namespace platform::terminal

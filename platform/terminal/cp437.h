@@ -1,0 +1,18 @@
+// Code page 437, the display's character set, in Unicode and in plain ASCII.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace platform::terminal {
+
+// The Unicode code point that shows code `code` (0 shows as a blank).
+char32_t unicodeOf(uint8_t code);
+
+// The UTF-8 bytes of unicodeOf(code).
+std::string_view utf8Of(uint8_t code);
+
+// A printable ASCII character that looks as close to the glyph as ASCII allows.
+char asciiOf(uint8_t code);
+
+}  // namespace platform::terminal

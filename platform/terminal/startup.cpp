@@ -1,0 +1,58 @@
+// The program's start-up: before main, the controlling terminal becomes the screen and the
+// keyboard, and the console library fills its state from it. At exit the terminal is restored.
+//
+// Nothing refers to this unit, so it is linked as an object, never from an archive.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "conio.h"
+#include "platform/device.h"
+#include "terminal_device.h"
+
+namespace {
+
+constexpr const char* kTerminalPath = "/dev/tty";
+constexpr int kExitNoTerminal = 1;
+
+[[noreturn]] void failStartup(const std::string& what) {
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what.c_str());
+    std::exit(kExitNoTerminal);
+}
+
+class TerminalSession {
+  public:
+    TerminalSession() {
+        int fd;
+        do fd = open(kTerminalPath, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        while (fd == -1 && errno == EINTR);
+        if (fd == -1) {
+            failStartup(std::string("cannot open the terminal ") + kTerminalPath + ": " +
+                        std::strerror(errno));
+        }
+        std::string error;
+        device_ = platform::terminal::TerminalDevice::start({fd, fd}, &error);
+        if (!device_) {
+            close(fd);
+            failStartup(error);
+        }
+        platform::installDevice(device_.get());
+        videoStartup();
+    }
+
+    // Static destruction runs at exit, after main has returned or exit was called.
+    ~TerminalSession() = default;
+
+  private:
+    std::unique_ptr<platform::terminal::TerminalDevice> device_;
+};
+
+TerminalSession session;
+
+}  // namespace

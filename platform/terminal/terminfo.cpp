@@ -1,0 +1,38 @@
+#include "terminfo.h"
+
+#include <curses.h>
+#include <term.h>
+
+namespace platform::terminal {
+
+bool loadTerminfo(const char* term, int fd) {
+    int status = 0;
+    // With a status pointer, setupterm reports instead of printing and exiting.
+    return setupterm(term, fd, &status) == OK;
+}
+
+void unloadTerminfo() {
+    if (cur_term != nullptr) del_curterm(cur_term);
+}
+
+std::string terminfoString(const char* name) {
+    // nullptr for an absent capability, (char*)-1 for a name that is not a string capability.
+    const char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+    return value;
+}
+
+int terminfoNumber(const char* name) {
+    const int value = tigetnum(name);
+    return value >= 0 ? value : -1;
+}
+
+bool terminfoFlag(const char* name) { return tigetflag(name) > 0; }
+
+std::string expandCapability(const std::string& capability, int p1, int p2) {
+    if (capability.empty()) return {};
+    const char* expanded = tiparm(capability.c_str(), p1, p2);
+    return expanded ? expanded : std::string();
+}
+
+}  // namespace platform::terminal

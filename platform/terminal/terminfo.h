@@ -1,0 +1,22 @@
+// The terminfo database through libtinfo. Kept to this one unit because <term.h> defines a macro
+// for every capability name (columns, lines, bell, blink, ...), which would clash everywhere else.
+#pragma once
+
+#include <string>
+
+namespace platform::terminal {
+
+// Loads the entry of `term` for the terminal on `fd`; false when terminfo does not know it.
+bool loadTerminfo(const char* term, int fd);
+// Frees the loaded entry; expandCapability works without one.
+void unloadTerminfo();
+
+// A capability of the loaded entry; empty, -1 or false when the entry lacks it.
+std::string terminfoString(const char* name);
+int terminfoNumber(const char* name);
+bool terminfoFlag(const char* name);
+
+// A capability template with its parameters substituted.
+std::string expandCapability(const std::string& capability, int p1, int p2 = 0);
+
+}  // namespace platform::terminal

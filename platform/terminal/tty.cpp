@@ -1,0 +1,64 @@
+#include "tty.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform::terminal {
+
+int writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int readModes(int fd, termios* modes) {
+    int rc;
+    do rc = tcgetattr(fd, modes);
+    while (rc == -1 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
+}
+
+int applyModes(int fd, const termios& modes) {
+    int rc;
+    do rc = tcsetattr(fd, TCSANOW, &modes);
+    while (rc == -1 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
+}
+
+termios runningModes(const termios& original) {
+    termios modes = original;
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    return modes;
+}
+
+bool windowSize(int fd, int* columns, int* rows) {
+    winsize size{};
+    int rc;
+    do rc = ioctl(fd, TIOCGWINSZ, &size);
+    while (rc == -1 && errno == EINTR);
+    if (rc != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+    *columns = size.ws_col;
+    *rows = size.ws_row;
+    return true;
+}
+
+int bytesWaiting(int fd) {
+    int count = 0;
+    int rc;
+    do rc = ioctl(fd, FIONREAD, &count);
+    while (rc == -1 && errno == EINTR);
+    return rc == 0 ? count : -1;
+}
+
+}  // namespace platform::terminal

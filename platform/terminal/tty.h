@@ -1,0 +1,29 @@
+// The system calls on the terminal, each checked and retried on EINTR on the spot. Everything
+// here is async-signal-safe, so the signal handlers may use it too.
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+
+namespace platform::terminal {
+
+// Writes all `size` bytes, continuing after partial writes and EINTR. 0, or the errno that
+// stopped it (EIO when the terminal has gone away).
+int writeAll(int fd, const char* data, std::size_t size);
+
+// tcgetattr / tcsetattr(TCSANOW); 0 or errno.
+int readModes(int fd, termios* modes);
+int applyModes(int fd, const termios& modes);
+
+// The modes the device runs in: non-canonical (every byte readable at once), no echo. Signals
+// from the keyboard (^C, ^Z) stay on, and output processing is left as it was.
+termios runningModes(const termios& original);
+
+// The window size in columns and rows; false when the terminal does not say.
+bool windowSize(int fd, int* columns, int* rows);
+
+// Bytes waiting to be read, without reading them; -1 with errno set when the check fails.
+int bytesWaiting(int fd);
+
+}  // namespace platform::terminal

@@ -1,0 +1,49 @@
+// A pseudo-terminal for tests: the device gets the slave side, the test plays the terminal on
+// the master side. Reads wait with a deadline, never a fixed sleep.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace test_support {
+
+class PseudoTerminal {
+  public:
+    PseudoTerminal(int columns = 30, int rows = 10);
+    ~PseudoTerminal();
+
+    int master() const { return master_; }
+    int slave() const { return slave_; }
+    termios modes() const;
+    void closeMaster();
+
+    // Types `bytes` as the keyboard would.
+    void type(const std::string& bytes);
+    // Reads what the device sent until `done` holds for all of it, or the deadline passes.
+    std::string readUntil(const std::function<bool(const std::string&)>& done,
+                          std::chrono::milliseconds deadline = std::chrono::seconds(10));
+    std::string readUntilContains(const std::string& wanted) {
+        return readUntil([&](const std::string& s) { return s.find(wanted) != std::string::npos; });
+    }
+
+  private:
+    int master_ = -1;
+    int slave_ = -1;
+};
+
+// Whether two sets of modes are the same in every field the device touches or could touch.
+bool sameModes(const termios& a, const termios& b);
+
+// Polls `condition` until it holds or the deadline passes.
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds deadline = std::chrono::seconds(10));
+
+// Waits for a child to end or stop; false (and the child killed) when it does neither in time.
+bool waitForChild(pid_t child, int* status, bool untraced = false,
+                  std::chrono::milliseconds deadline = std::chrono::seconds(10));
+
+}  // namespace test_support

@@ -1,0 +1,42 @@
+// A small logical screen for renderer tests that remembers which cells were written, as the
+// terminal device does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/memory_screen.h"
+
+namespace test_support {
+
+struct ScreenUnderTest {
+    ScreenUnderTest(int columns, int rows)
+        : screen(columns, rows), written(static_cast<std::size_t>(columns) * rows, 0) {}
+
+    // Writes `text` (code page 437 codes) from row, col in `attr`.
+    void write(int row, int col, const std::string& text, uint8_t attr) {
+        screen.writeCharStrAttr(text.data(), static_cast<uint16_t>(text.size()),
+                                static_cast<uint16_t>(row), static_cast<uint16_t>(col), &attr, 0);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const std::size_t cell = static_cast<std::size_t>(row) * screen.columns() + col + i;
+            if (cell < written.size()) written[cell] = 1;
+        }
+    }
+
+    void cursor(int row, int col, uint16_t yStart, uint16_t attr = CURSOR_ATTR_VISIBLE) {
+        screen.setCurPos(static_cast<uint16_t>(row), static_cast<uint16_t>(col), 0);
+        const VIOCURSORINFO shape{yStart, platform::MemoryScreen::kCellHeight - 1, 0, attr};
+        screen.setCurType(&shape, 0);
+    }
+
+    void hideCursor() {
+        const VIOCURSORINFO hidden{0, 0, 0, CURSOR_ATTR_HIDDEN};
+        screen.setCurType(&hidden, 0);
+    }
+
+    platform::MemoryScreen screen;
+    std::vector<uint8_t> written;
+};
+
+}  // namespace test_support
