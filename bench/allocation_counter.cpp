@@ -18,17 +18,13 @@ namespace {
 
 constinit std::atomic<uint64_t> allocations{0};
 
-void count() {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-}
+void count() { allocations.fetch_add(1, std::memory_order_relaxed); }
 
 }  // namespace
 
 namespace bench {
 
-uint64_t allocationCount() {
-    return allocations.load(std::memory_order_relaxed);
-}
+uint64_t allocationCount() { return allocations.load(std::memory_order_relaxed); }
 
 }  // namespace bench
 
@@ -49,9 +45,7 @@ void* realloc(void* pointer, std::size_t size) noexcept {
     return __libc_realloc(pointer, size);
 }
 
-void free(void* pointer) noexcept {
-    __libc_free(pointer);
-}
+void free(void* pointer) noexcept { __libc_free(pointer); }
 
 void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
     count();

@@ -1,5 +1,6 @@
 #include "floor.h"
 
+#include "generator_steps.h"
 #include "random.h"
 
 namespace bench {
@@ -15,12 +16,8 @@ constexpr int kColorCount = 16;
 constexpr int kColumns = 79;
 constexpr int kRows = 24;
 
-// The generator's formula, copied for the reference loop only.
-constexpr uint32_t kMultiplier = 22695477;
-constexpr uint32_t kIncrement = 1;
-
 inline int inlinedRand(uint32_t& state) {
-    state = state * kMultiplier + kIncrement;
+    state = nextGeneratorState(state);
     return static_cast<int>((state >> 16) & 0x7FFF);
 }
 

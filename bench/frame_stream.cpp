@@ -45,6 +45,7 @@ void FrameStream::markerEnds(char last) {
         const uint64_t size = bytes_ - frameStart_;
         frameBytes_ += size;
         largest_ = std::max(largest_, size);
+        last_ = size;
     }
 }
 

@@ -19,6 +19,7 @@ class FrameStream {
     // closing one.
     uint64_t frameBytes() const { return frameBytes_; }
     uint64_t largestFrame() const { return largest_; }
+    uint64_t lastFrame() const { return last_; }
 
   private:
     void markerEnds(char last);
@@ -28,6 +29,7 @@ class FrameStream {
     uint64_t closed_ = 0;
     uint64_t frameBytes_ = 0;
     uint64_t largest_ = 0;
+    uint64_t last_ = 0;
     uint64_t frameStart_ = 0;  // offset of the open frame's marker
     bool inFrame_ = false;
     std::size_t matched_ = 0;  // characters of the markers' common prefix matched so far

@@ -5,6 +5,7 @@
 #include "options.h"
 #include "program_figures.h"
 #include "table.h"
+#include "terminal_figures.h"
 
 int main(int argc, char** argv) {
     bench::Options options;
@@ -12,11 +13,11 @@ int main(int argc, char** argv) {
 
     bench::Table table;
     bench::addMemoryScreenFigures(options, table);
+    const uint64_t fullRepaint = bench::addTerminalFigures(options, table);
     if (options.program.empty()) {
-        table.section(
-            "4 the real program: not measured (no --program; it needs the terminal device)");
+        table.section(4, "the real program: not measured (no --program given)");
     } else {
-        bench::addProgramFigures(options, 0, table);
+        bench::addProgramFigures(options, fullRepaint, table);
     }
 
     std::printf(

@@ -64,19 +64,19 @@ double addMemoryScreenFigures(const Options& options, Table& table) {
     }
 
     table.section(
-        "1 floor: the painter's four draws, a cell stored in an 80x25 array, a flag read (" +
-        std::to_string(glyphs) + " glyphs a repetition)");
+        1, "floor: the painter's four draws, a cell stored in an 80x25 array, a flag read (" +
+               std::to_string(glyphs) + " glyphs a repetition)");
     table.add("floor (glyphs::rand called, as the painter does)", "ns/glyph", floor);
     table.add("reference: generator inlined, state in a register", "ns/glyph",
               summarize(inlinedNs));
-    table.section("2 painter on the memory screen (paintUntilKey, stopped by a scheduled key)");
+    table.section(2, "painter on the memory screen (paintUntilKey, stopped by a scheduled key)");
     table.add("painter", "ns/glyph", summarize(painterNs));
     table.add("ratio to floor (paired repetitions)", "x", summarize(ratios),
               Goal::atMost(3, "<= 3x"));
-    table.section("5 text output: cprintf of 80-character lines, 5 conversions, memory screen (" +
-                  std::to_string(lines) + " lines a repetition)");
+    table.section(5, "text output: cprintf of 80-character lines, 5 conversions, memory screen (" +
+                         std::to_string(lines) + " lines a repetition)");
     table.add("cprintf", "chars/s", summarize(charsPerSecond));
-    table.section("6 heap allocations (every malloc in the process counted)");
+    table.section(6, "heap allocations (every malloc in the process counted)");
     const double perGlyph = static_cast<double>(painterAllocations) / static_cast<double>(glyphs);
     table.addSingle("painter on the memory screen, " + std::to_string(painterAllocations) + " in " +
                         std::to_string(glyphs) + " glyphs",

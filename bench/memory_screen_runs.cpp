@@ -24,9 +24,7 @@ MemoryScreenSession::MemoryScreenSession() : screen_(kColumns, kRows) {
     glyphs::startPainting();
 }
 
-MemoryScreenSession::~MemoryScreenSession() {
-    platform::installDevice(nullptr);
-}
+MemoryScreenSession::~MemoryScreenSession() { platform::installDevice(nullptr); }
 
 double timeFloor(uint64_t glyphs) {
     const auto start = Clock::now();

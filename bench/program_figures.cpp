@@ -16,8 +16,8 @@ constexpr double kKiBPerMiB = 1024;
 }  // namespace
 
 void addProgramFigures(const Options& options, uint64_t fullRepaintBytes, Table& table) {
-    table.section("4 the real program (" + options.program + ") in an 80x25 pseudo-terminal, " +
-                  std::to_string(options.programRuns) + " runs");
+    table.section(4, "the real program (" + options.program + ") in an 80x25 pseudo-terminal, " +
+                         std::to_string(options.programRuns) + " runs");
     std::vector<double> firstFrameMs, keyToExitMs, peakMiB, highWaterMiB;
     uint64_t largestFrame = 0;
     std::string firstError;
@@ -50,12 +50,9 @@ void addProgramFigures(const Options& options, uint64_t fullRepaintBytes, Table&
     table.add("peak resident memory (wait4 ru_maxrss)", "MiB", summarize(peakMiB),
               Goal::atMost(4, "<= 4 MiB"));
     table.add("  cross-check: VmHWM read just before the key", "MiB", summarize(highWaterMiB));
-    const Goal frameGoal = fullRepaintBytes > 0
-                               ? Goal::atMost(static_cast<double>(fullRepaintBytes),
-                                              "<= " + std::to_string(fullRepaintBytes) + " (full)")
-                               : Goal::none();
-    table.addSingle("largest frame in any run", "bytes", static_cast<double>(largestFrame),
-                    static_cast<int>(firstFrameMs.size()), frameGoal);
+    table.addSingle(
+        "largest frame in any run (full repaint in 3: " + std::to_string(fullRepaintBytes) + ")",
+        "bytes", static_cast<double>(largestFrame), static_cast<int>(firstFrameMs.size()));
 }
 
 }  // namespace bench

@@ -8,8 +8,8 @@
 
 namespace bench {
 
-// Adds the rows for options.programRuns starts of options.program. `fullRepaintBytes`, when
-// not 0, is the size of a frame that repaints every cell, the most a frame should be.
+// Adds the rows for options.programRuns starts of options.program. `fullRepaintBytes`, the
+// largest full repaint the terminal figures saw, is printed beside the largest frame for scale.
 void addProgramFigures(const Options& options, uint64_t fullRepaintBytes, Table& table);
 
 }  // namespace bench

@@ -33,10 +33,13 @@ const char* verdict(const Row& row) {
 
 }  // namespace
 
-void Table::section(std::string title) {
+void Table::section(int part, std::string title) {
+    const bool fresh = parts_.find(part) == parts_.end();
+    current_ = &parts_[part];
+    if (!fresh) return;
     Line line;
-    line.text = std::move(title);
-    lines_.push_back(std::move(line));
+    line.text = std::to_string(part) + " " + std::move(title);
+    current_->push_back(std::move(line));
 }
 
 void Table::add(std::string figure, std::string unit, Summary value, Goal goal) {
@@ -53,32 +56,36 @@ void Table::addJudged(std::string figure, std::string unit, Summary value, doubl
     line.row.value = value;
     line.row.goal = std::move(goal);
     line.row.judged = judged;
-    lines_.push_back(std::move(line));
+    current_->push_back(std::move(line));
 }
 
 void Table::addSingle(std::string figure, std::string unit, double value, int count, Goal goal) {
     add(std::move(figure), std::move(unit), Summary{value, value, value, count}, std::move(goal));
-    lines_.back().row.single = true;
+    current_->back().row.single = true;
 }
 
 void Table::note(std::string text) {
-    section("    " + std::move(text));
+    Line line;
+    line.text = "    " + std::move(text);
+    current_->push_back(std::move(line));
 }
 
 void Table::print(std::FILE* out) const {
-    std::fprintf(out, "%-54s %-10s %9s %9s %9s  %-4s %-12s %s\n", "figure", "unit", "median", "min",
+    std::fprintf(out, "%-56s %-10s %9s %9s %9s  %-4s %-12s %s\n", "figure", "unit", "median", "min",
                  "max", "n", "goal", "");
-    for (const Line& line : lines_) {
-        if (!line.isRow) {
-            std::fprintf(out, "%s\n", line.text.c_str());
-            continue;
+    for (const auto& [part, lines] : parts_) {
+        for (const Line& line : lines) {
+            if (!line.isRow) {
+                std::fprintf(out, "%s\n", line.text.c_str());
+                continue;
+            }
+            const Row& r = line.row;
+            std::fprintf(out, "  %-54s %-10s %9s %9s %9s  %-4d %-12s %s\n", r.figure.c_str(),
+                         r.unit.c_str(), formatNumber(r.value.median).c_str(),
+                         r.single ? "" : formatNumber(r.value.min).c_str(),
+                         r.single ? "" : formatNumber(r.value.max).c_str(), r.value.count,
+                         r.goal.text.c_str(), verdict(r));
         }
-        const Row& r = line.row;
-        std::fprintf(out, "  %-52s %-10s %9s %9s %9s  %-4d %-12s %s\n", r.figure.c_str(),
-                     r.unit.c_str(), formatNumber(r.value.median).c_str(),
-                     r.single ? "" : formatNumber(r.value.min).c_str(),
-                     r.single ? "" : formatNumber(r.value.max).c_str(), r.value.count,
-                     r.goal.text.c_str(), verdict(r));
     }
 }
 

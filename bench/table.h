@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,9 @@ struct Row {
 
 class Table {
   public:
-    void section(std::string title);
+    // Rows from now on go to part `part` (printed in order of part), titled `title` when the
+    // part is new.
+    void section(int part, std::string title);
     void add(std::string figure, std::string unit, Summary value, Goal goal = Goal::none());
     // A row whose goal is judged on `judged` rather than the median.
     void addJudged(std::string figure, std::string unit, Summary value, double judged, Goal goal);
@@ -49,7 +52,8 @@ class Table {
         Row row;
         std::string text;
     };
-    std::vector<Line> lines_;
+    std::map<int, std::vector<Line>> parts_;
+    std::vector<Line>* current_ = nullptr;
 };
 
 }  // namespace bench
