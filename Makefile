@@ -21,5 +21,16 @@ test:
 	@cmake --build $(BUILD) -j $(JOBS)
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# Optimised, in its own build folder; prints one table. Warnings are made errors by `make test`;
+# here they are only shown, since -O3 brings false positives of its own.
+BENCH_BUILD ?= build-bench
+BENCH_WERROR ?= OFF
+bench:
+	@scripts/prerequisites.sh bench
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DGLYPHS_BENCH=ON -DGLYPHS_TESTS=OFF \
+		-DGLYPHS_WERROR=$(BENCH_WERROR) >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) >/dev/null
+	@$(BENCH_BUILD)/bench/glyphs-bench --program $(BENCH_BUILD)/app/glyphs
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD)
