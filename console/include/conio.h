@@ -39,6 +39,17 @@ extern int _C4350Mode;
 /* The mode found at start-up (its first 8 bytes, length word 8); MODE_STARTUP sets it again. */
 extern VIOMODEINFO startupMode;
 
+/* Mode numbers by kind of display, height and width: group 0 colour, 1 colour with the burst
+ * disabled, 2 monochrome; the entry for group g, row index r (into modeRows) and width w
+ * (0 for 40 columns, 1 for 80) is modeTable[g * 14 + r * 2 + w]. */
+enum { MODE_GROUPS = 3, MODE_ROW_COUNTS = 7, MODE_WIDTHS = 2 };
+extern const signed char modeTable[MODE_GROUPS * MODE_ROW_COUNTS * MODE_WIDTHS];
+/* Row counts of the table's modes: 14, 21, 25, 28, 43, 50, 60. */
+extern const unsigned char modeRows[MODE_ROW_COUNTS];
+/* Type flags and colour bits with which each group's modes are set. */
+extern const unsigned char modeTypes[MODE_GROUPS];
+extern const unsigned char modeColors[MODE_GROUPS];
+
 /* Cursor types for _setcursortype. */
 enum { CURSOR_NONE = 0, CURSOR_SOLID = 1, CURSOR_NORMAL = 2 };
 
