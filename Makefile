@@ -6,8 +6,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 CONFIGURE = cmake -S . -B $(BUILD) -DGLYPHS_WERROR=$(WERROR) $(CMAKE_FLAGS)
 
-# Sanitized builds use clang, each in its own folder.
-CLANG = -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+# Sanitized builds use clang, each in its own folder, without link-time optimisation.
+CLANG = -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGLYPHS_LTO=OFF
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
@@ -43,5 +43,16 @@ fuzz:
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@FUZZ_WORKERS=$(FUZZ_WORKERS) scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# Optimised, in its own build folder; prints one table. Warnings are made errors by `make test`;
+# here they are only shown, since -O3 brings false positives of its own.
+BENCH_BUILD ?= build-bench
+BENCH_WERROR ?= OFF
+bench:
+	@scripts/prerequisites.sh bench
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DGLYPHS_BENCH=ON -DGLYPHS_TESTS=OFF \
+		-DGLYPHS_WERROR=$(BENCH_WERROR) >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) >/dev/null
+	@$(BENCH_BUILD)/bench/glyphs-bench --program $(BENCH_BUILD)/app/glyphs
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -6,30 +6,49 @@
 #ifndef CONIO_H
 #define CONIO_H
 
+#include "platform/services.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* Console state, filled by videoStartup before main. */
+/* Console state, filled by videoStartup before main; all 0 until then. */
 struct VideoState {
-    unsigned char winLeft;   /* text window, absolute and inclusive */
+    unsigned char winLeft; /* text window, absolute and inclusive, from 0 */
     unsigned char winTop;
     unsigned char winRight;
     unsigned char winBottom;
     unsigned char curAttr;   /* attribute for every character written and cell blanked */
     unsigned char startAttr; /* attribute found at start-up; normvideo returns to it */
     unsigned char modeNum;   /* low byte of the current mode number */
-    unsigned char scrRows;
-    unsigned char scrCols;
-    unsigned char modeFlag1;
-    unsigned char modeFlag2;
+    unsigned char scrRows;   /* rows of the screen */
+    unsigned char scrCols;   /* columns of the screen */
+    unsigned char modeFlag1; /* 0 after start-up and each mode switch; nothing reads it */
+    unsigned char modeFlag2; /* as modeFlag1 */
     void* bufAddr;           /* the logical video buffer, or null */
 };
 
+/* The window, attributes, screen size and mode number. */
 extern struct VideoState _video;
-extern int _wscroll;     /* rows the writer advances when a line wraps; 1 */
-extern int _LastMode;    /* mode number recorded by start-up and each successful switch */
-extern int _C4350Mode;   /* the table mode that MODE_4350 stands for */
+/* Rows the writer advances when a line wraps; 1. */
+extern int _wscroll;
+/* Mode number recorded by start-up and each successful switch. */
+extern int _LastMode;
+/* The table mode that MODE_4350 stands for: 18 (80 x 50) or 17 (80 x 43). */
+extern int _C4350Mode;
+/* The mode found at start-up (its first 8 bytes, length word 8); MODE_STARTUP sets it again. */
+extern VIOMODEINFO startupMode;
+
+/* Mode numbers by kind of display, height and width: group 0 colour, 1 colour with the burst
+ * disabled, 2 monochrome; the entry for group g, row index r (into modeRows) and width w
+ * (0 for 40 columns, 1 for 80) is modeTable[g * 14 + r * 2 + w]. */
+enum { MODE_GROUPS = 3, MODE_ROW_COUNTS = 7, MODE_WIDTHS = 2 };
+extern const signed char modeTable[MODE_GROUPS * MODE_ROW_COUNTS * MODE_WIDTHS];
+/* Row counts of the table's modes: 14, 21, 25, 28, 43, 50, 60. */
+extern const unsigned char modeRows[MODE_ROW_COUNTS];
+/* Type flags and colour bits with which each group's modes are set. */
+extern const unsigned char modeTypes[MODE_GROUPS];
+extern const unsigned char modeColors[MODE_GROUPS];
 
 /* Cursor types for _setcursortype. */
 enum { CURSOR_NONE = 0, CURSOR_SOLID = 1, CURSOR_NORMAL = 2 };
@@ -78,8 +97,8 @@ int cprintf(const char* format, ...)
 #endif
     ;
 /* Scrolls the rectangle by lines (0 blanks it), filling with spaces in curAttr. */
-void __scroll(unsigned char direction, unsigned char left, unsigned char top,
-              unsigned char right, unsigned char bottom, unsigned char lines);
+void __scroll(unsigned char direction, unsigned char left, unsigned char top, unsigned char right,
+              unsigned char bottom, unsigned char lines);
 /* Blanks the window in curAttr and puts the cursor at its top-left cell. */
 void clrscr(void);
 

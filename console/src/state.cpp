@@ -8,8 +8,9 @@ int _LastMode;
 int _C4350Mode;
 VIOMODEINFO startupMode;
 
-namespace console {
+using namespace console;
 
+// clang-format off
 const signed char modeTable[kModeGroups * kModesPerGroup] = {
     // colour: 14, 21, 25, 28, 43, 50, 60 rows; 40 then 80 columns
     8, 14, 9, 15, 1, 3, 10, 16, 11, 17, 12, 18, 13, 19,
@@ -18,14 +19,11 @@ const signed char modeTable[kModeGroups * kModesPerGroup] = {
     // monochrome
     32, 32, 33, 33, 7, 7, 34, 34, 35, 35, 36, 36, 36, 37,
 };
+// clang-format on
 const unsigned char modeRows[kModeRowCounts] = {14, 21, 25, 28, 43, 50, 60};
 const unsigned char modeTypes[kModeGroups] = {MODE_TYPE_COLOR, MODE_TYPE_COLOR | MODE_TYPE_NO_BURST,
                                               0};
 const unsigned char modeColors[kModeGroups] = {4, 2, 0};
-
-}  // namespace console
-
-using namespace console;
 
 namespace {
 

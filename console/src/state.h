@@ -1,24 +1,15 @@
-// Console state shared by the library's units: the start-up mode record and the mode tables.
+// What the library's units share beyond the public header.
 #pragma once
 
 #include "conio.h"
 #include "platform/services.h"
 
-// The mode found at start-up (first 8 bytes, length word 8); nothing writes it afterwards.
-extern VIOMODEINFO startupMode;
-
 namespace console {
 
-inline constexpr int kModeGroups = 3;     // colour, colour with burst disabled, monochrome
-inline constexpr int kModeRowCounts = 7;  // entries of modeRows
-inline constexpr int kModeWidths = 2;     // 40 and 80 columns
+inline constexpr int kModeGroups = MODE_GROUPS;
+inline constexpr int kModeRowCounts = MODE_ROW_COUNTS;
+inline constexpr int kModeWidths = MODE_WIDTHS;
 inline constexpr int kModesPerGroup = kModeRowCounts * kModeWidths;
-
-// Mode number per group, row count and width, at group × 14 + row index × 2 + width index.
-extern const signed char modeTable[kModeGroups * kModesPerGroup];
-extern const unsigned char modeRows[kModeRowCounts];
-extern const unsigned char modeTypes[kModeGroups];
-extern const unsigned char modeColors[kModeGroups];
 
 inline constexpr int kNarrowColumns = 40;
 inline constexpr int kWideColumns = 80;

@@ -9,6 +9,7 @@ namespace {
 
 struct AttributeCase {
     const char* name;
+    friend void PrintTo(const AttributeCase& c, std::ostream* os) { *os << c.name; }
     std::function<void()> operation;
     unsigned char before, after;
 };

@@ -37,6 +37,7 @@ TEST_F(Cprintf, NulCharacterIsWrittenAndCounted) {
 // Chunking is the same whichever way the format is taken: plain %s, or a width.
 struct ChunkCase {
     const char* name;
+    friend void PrintTo(const ChunkCase& c, std::ostream* os) { *os << c.name; }
     std::function<int()> print;
     int produced;
     Calls calls;

@@ -61,6 +61,7 @@ TEST_F(Cursor, MovecursorPassesRowThenColumnUnchecked) {
 
 struct ShapeCase {
     const char* name;
+    friend void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
     uint16_t vres, rows;
     int type;
     const char* shape;  // VioSetCurType arguments

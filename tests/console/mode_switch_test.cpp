@@ -11,6 +11,7 @@ using test_support::modeRecord;
 
 struct SwitchCase {
     const char* name;
+    friend void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
     VIOMODEINFO startup;  // what the display answers at start-up
     int mode;
     const char* setMode;  // the VioSetMode call, or nullptr for none

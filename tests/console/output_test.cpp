@@ -17,6 +17,7 @@ protected:
 
 struct WriterCase {
     const char* name;
+    friend void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
     int row, col;
     std::string input;
     Calls between;  // what the writer does between reading the cursor and moving it

@@ -50,6 +50,7 @@ TEST_F(Startup, TextModeTakesTheAttributeUnderTheCursorWithoutBlink) {
 
 struct ModeCase {
     const char* name;
+    friend void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
     uint8_t type;
     uint16_t cols, rows, vres;
     int c4350, lastMode;
@@ -84,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct GraphicsCase {
     const char* name;
+    friend void PrintTo(const GraphicsCase& c, std::ostream* os) { *os << c.name; }
     std::vector<uint16_t> setModeCodes;
     Calls setModeCalls;
     int lastMode;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "recording_device.h"
@@ -101,6 +102,19 @@ TEST(MemoryScreen, WritesRunOnIntoFollowingRowsAndStopAtTheLastCell) {
     EXPECT_EQ(screen.attrAt(2, 3), kFill[1]);
     ASSERT_EQ(screen.writeCharStrAttr("wxyz", 4, 2, 2, &kAttr, 0), SERVICE_OK);
     EXPECT_EQ(screen.rowText(2), " .wx");
+    // The buffer has room for the largest screen: nothing past this screen's last cell changed.
+    const uint8_t* beyond = screen.cells() + 4 * 3 * 2;
+    EXPECT_EQ(std::count(beyond, beyond + 64, 0), 64);
+}
+
+TEST(MemoryScreen, WritesOnTheLargestScreenStopAtItsLastCell) {
+    // Here the last cell is the last byte of the buffer, so an overrun is outside it.
+    MemoryScreen screen(255, 255);
+    const std::string text(600, 'z');
+    ASSERT_EQ(screen.writeCharStrAttr(text.data(), 600, 254, 0, &kAttr, 0), SERVICE_OK);
+    ASSERT_EQ(screen.writeNCell(kFill, 0xFFFF, 254, 250, 0), SERVICE_OK);
+    EXPECT_EQ(screen.rowText(254).substr(0, 250), std::string(250, 'z'));
+    EXPECT_EQ(screen.rowText(254).substr(250), ".....");
 }
 
 TEST(MemoryScreen, ReadCellStrStopsAtTheLastCell) {
@@ -116,6 +130,7 @@ TEST(MemoryScreen, ReadCellStrStopsAtTheLastCell) {
 
 struct ScrollCase {
     const char* name;
+    friend void PrintTo(const ScrollCase& c, std::ostream* os) { *os << c.name; }
     bool up;
     uint16_t top, left, bottom, right, lines;
     std::vector<std::string> expected;

@@ -1,0 +1,43 @@
+// The far end of the terminal device's pseudo-terminal: a thread that reads everything the
+// device sends, as a terminal would, splits it into frames, and types a key when told to.
+// The thread blocks every signal, so the device's frame clock and input signals reach the
+// painting thread, as they do in the single-threaded program.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "clock.h"
+#include "frame_stream.h"
+
+namespace bench {
+
+class TerminalDrain {
+  public:
+    explicit TerminalDrain(int master);
+    ~TerminalDrain();
+    TerminalDrain(const TerminalDrain&) = delete;
+    TerminalDrain& operator=(const TerminalDrain&) = delete;
+
+    // Types one space at `when`.
+    void typeKeyAt(Clock::time_point when);
+    // Waits until every byte sent so far has been read, then returns what was seen since the
+    // last reset.
+    FrameStream settle();
+    // Starts counting afresh; call when settled.
+    void reset();
+
+  private:
+    void run();
+
+    int master_;
+    int stopWrite_ = -1;  // closing the pipe's write end stops the thread
+    int stopRead_ = -1;
+    std::atomic<Clock::rep> keyAt_{0};  // 0: no key to type
+    std::mutex mutex_;                  // held while bytes are read and fed
+    FrameStream stream_;
+    std::thread thread_;
+};
+
+}  // namespace bench

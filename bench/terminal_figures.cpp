@@ -1,0 +1,164 @@
+#include "terminal_figures.h"
+
+#include <termios.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "allocation_counter.h"
+#include "conio.h"
+#include "generator_steps.h"
+#include "memory_screen_runs.h"
+#include "painter.h"
+#include "pseudo_terminal.h"
+#include "random.h"
+#include "terminal/renderer.h"
+#include "terminal/terminal_device.h"
+#include "terminal_drain.h"
+
+namespace bench {
+namespace {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+constexpr const char* kTerm = "xterm-256color";
+// Long enough for about 30 frames, so the frame that the key forces weighs little in the rate.
+constexpr double kPaintSeconds = 0.5;
+constexpr uint64_t kFloorGlyphs = 1000000;
+constexpr int kGeneratorStepsPerGlyph = 4;
+constexpr double kFramesPerSecondGoal = 60;
+constexpr double kAboutTolerance = 1.05;  // "about 60": within 5 %
+
+struct TerminalRun {
+    double seconds = 0;
+    uint64_t glyphs = 0;
+    uint64_t allocations = 0;
+    FrameStream frames;
+    uint64_t fullRepaint = 0;  // bytes to repaint the screen the last frame showed, from scratch
+    double fullRepaintSeconds = 0;  // the renderer's time for that repaint
+};
+
+struct Repaint {
+    uint64_t bytes = 0;
+    double seconds = 0;
+};
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "glyphs-bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+// The bytes of a frame that repaints every cell of `screen` on a terminal whose content is
+// unknown: what a frame of that screen costs at most.
+Repaint fullRepaint(const platform::MemoryScreen& screen, int fd) {
+    platform::terminal::Capabilities caps;
+    std::string error;
+    if (!platform::terminal::loadCapabilities(kTerm, fd, &caps, &error)) fail(error);
+    platform::terminal::Renderer renderer(caps, true);
+    const std::vector<uint8_t> written(static_cast<std::size_t>(platform::MemoryScreen::kMaxSize) *
+                                           platform::MemoryScreen::kMaxSize,
+                                       1);
+    std::string frame;
+    const auto start = Clock::now();
+    renderer.renderFrame(screen, written.data(), kColumns, kRows, frame);
+    return {frame.size(), secondsSince(start)};
+}
+
+TerminalRun paintOnTerminal(PseudoTerminal& pty, TerminalDrain& drain) {
+    std::string error;
+    auto device =
+        platform::terminal::TerminalDevice::start({pty.slave(), pty.slave(), kTerm, 1}, &error);
+    if (!device) fail("the terminal device did not start: " + error);
+    platform::installDevice(device.get());
+    videoStartup();
+    glyphs::startPainting();
+
+    TerminalRun run;
+    const uint32_t seedBefore = glyphs::randSeed;
+    const uint64_t allocationsBefore = allocationCount();
+    const auto start = Clock::now();
+    drain.typeKeyAt(start + std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::duration<double>(kPaintSeconds)));
+    glyphs::paintUntilKey();
+    run.seconds = secondsSince(start);
+    run.allocations = allocationCount() - allocationsBefore;
+    run.glyphs = generatorStepsBetween(seedBefore, glyphs::randSeed) / kGeneratorStepsPerGlyph;
+    // The painter sends nothing after the loop, so what has been sent by now is its output; its
+    // last frame, forced by the key, shows the screen as it is now.
+    run.frames = drain.settle();
+    const Repaint repaint = fullRepaint(*device, pty.slave());
+    run.fullRepaint = repaint.bytes;
+    run.fullRepaintSeconds = repaint.seconds;
+
+    device->finish();
+    platform::installDevice(nullptr);
+    device.reset();
+    // The key is peeked, never read: take it away for the next run.
+    tcflush(pty.slave(), TCIFLUSH);
+    drain.settle();
+    drain.reset();
+    return run;
+}
+
+}  // namespace
+
+uint64_t addTerminalFigures(const Options& options, Table& table) {
+    PseudoTerminal pty(kColumns, kRows);
+    TerminalDrain drain(pty.master());
+    paintOnTerminal(pty, drain);  // warm-up: first touches of the device's buffers
+
+    std::vector<double> ns, ratios, fps, bytesPerFrame, bytesPerSecond, lastToFull, repaints,
+        repaintMs;
+    uint64_t largest = 0, allocations = 0, glyphs = 0;
+    for (int i = 0; i < options.repetitions; ++i) {
+        const double floorNs = timeFloor(kFloorGlyphs) * 1e9 / static_cast<double>(kFloorGlyphs);
+        const TerminalRun run = paintOnTerminal(pty, drain);
+        const double perGlyph = run.seconds * 1e9 / static_cast<double>(run.glyphs);
+        ns.push_back(perGlyph);
+        ratios.push_back(perGlyph / floorNs);
+        const double frames = static_cast<double>(run.frames.framesClosed());
+        fps.push_back(frames / run.seconds);
+        bytesPerFrame.push_back(static_cast<double>(run.frames.frameBytes()) / frames);
+        bytesPerSecond.push_back(static_cast<double>(run.frames.bytes()) / run.seconds);
+        largest = std::max(largest, run.frames.largestFrame());
+        lastToFull.push_back(static_cast<double>(run.frames.lastFrame()) /
+                             static_cast<double>(run.fullRepaint));
+        repaints.push_back(static_cast<double>(run.fullRepaint));
+        repaintMs.push_back(run.fullRepaintSeconds * 1e3);
+        allocations += run.allocations;
+        glyphs += run.glyphs;
+    }
+
+    char title[160];
+    std::snprintf(title, sizeof title,
+                  "painter on the terminal device (TERM=%s, UTF-8) into a drained 80x25 "
+                  "pseudo-terminal, %.1f s a repetition",
+                  kTerm, kPaintSeconds);
+    table.section(3, title);
+    table.add("painter", "ns/glyph", summarize(ns));
+    table.add("ratio to floor (floor run before each repetition)", "x", summarize(ratios),
+              Goal::atMost(4, "<= 4x"));
+    table.add("frames", "per second", summarize(fps),
+              Goal::atMost(kFramesPerSecondGoal * kAboutTolerance, "<= ~60"));
+    table.add("bytes per frame", "bytes", summarize(bytesPerFrame));
+    table.add("bytes per second", "bytes/s", summarize(bytesPerSecond));
+    table.add("last frame / full repaint of the same screen", "x", summarize(lastToFull),
+              Goal::atMost(1, "<= 1"));
+    const Summary repaint = summarize(repaints);
+    table.add("full repaint of the final screen (from scratch)", "bytes", repaint);
+    table.add("  time to render that full repaint", "ms", summarize(repaintMs));
+    // Frames and full repaints were taken of different pictures, so this is for scale only; the
+    // ratio above compares a frame with a repaint of its own screen.
+    table.addSingle("largest frame", "bytes", static_cast<double>(largest), options.repetitions);
+    table.section(6, "heap allocations (every malloc in the process counted)");
+    table.addSingle("painter on the terminal device, " + std::to_string(allocations) + " in " +
+                        std::to_string(glyphs) + " glyphs",
+                    "per glyph", static_cast<double>(allocations) / static_cast<double>(glyphs),
+                    options.repetitions, Goal::atMost(0, "0"));
+    return static_cast<uint64_t>(repaint.max);
+}
+
+}  // namespace bench

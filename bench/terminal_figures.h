@@ -1,0 +1,15 @@
+// Part of the table measured on the terminal device writing to a pseudo-terminal that a thread
+// of the benchmark drains.
+#pragma once
+
+#include <cstdint>
+
+#include "options.h"
+#include "table.h"
+
+namespace bench {
+
+// Adds the rows; returns the largest full repaint of a painted 80 × 25 screen seen, in bytes.
+uint64_t addTerminalFigures(const Options& options, Table& table);
+
+}  // namespace bench

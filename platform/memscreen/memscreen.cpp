@@ -1,0 +1,113 @@
+// The C interface of the memory screen: one screen at a time, owned here and installed as the
+// device every service call goes to.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "conio.h"
+#include "conio_memscreen.h"
+#include "platform/memory_screen.h"
+#include "platform/screen_picture.h"
+
+namespace {
+
+// Uninstalls the screen before freeing it, also at exit, so no service call can reach a freed
+// device.
+class InstalledScreen {
+  public:
+    ~InstalledScreen() { reset(nullptr); }
+
+    void reset(platform::MemoryScreen* screen) {
+        platform::installDevice(screen);
+        screen_.reset(screen);
+    }
+    platform::MemoryScreen* get() const { return screen_.get(); }
+
+  private:
+    std::unique_ptr<platform::MemoryScreen> screen_;
+};
+
+InstalledScreen installed;
+
+bool inside(const platform::MemoryScreen* screen, int row, int col) {
+    return screen && row >= 0 && row < screen->rows() && col >= 0 && col < screen->columns();
+}
+
+// Copies text into buffer as a string truncated to size - 1, as snprintf does.
+size_t copyOut(const std::string& text, char* buffer, size_t size) {
+    if (buffer && size > 0) {
+        const size_t n = std::min(text.size(), size - 1);
+        std::memcpy(buffer, text.data(), n);
+        buffer[n] = '\0';
+    }
+    return text.size();
+}
+
+}  // namespace
+
+extern "C" {
+
+int memscreen_install(int columns, int rows) {
+    platform::MemoryScreen* screen = nullptr;
+    try {
+        screen = new platform::MemoryScreen(columns, rows);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    installed.reset(screen);
+    videoStartup();
+    return 0;
+}
+
+void memscreen_remove(void) { installed.reset(nullptr); }
+
+int memscreen_columns(void) { return installed.get() ? installed.get()->columns() : 0; }
+
+int memscreen_rows(void) { return installed.get() ? installed.get()->rows() : 0; }
+
+int memscreen_char(int row, int col) {
+    const platform::MemoryScreen* screen = installed.get();
+    return inside(screen, row, col) ? screen->charAt(row, col) : -1;
+}
+
+int memscreen_attr(int row, int col) {
+    const platform::MemoryScreen* screen = installed.get();
+    return inside(screen, row, col) ? screen->attrAt(row, col) : -1;
+}
+
+int memscreen_cursor_row(void) { return installed.get() ? installed.get()->cursorRow() : -1; }
+
+int memscreen_cursor_column(void) { return installed.get() ? installed.get()->cursorColumn() : -1; }
+
+int memscreen_cursor_visible(void) {
+    if (!installed.get()) return -1;
+    return installed.get()->cursorShape().attr == CURSOR_ATTR_HIDDEN ? 0 : 1;
+}
+
+size_t memscreen_row_text(int row, char* buffer, size_t size) {
+    const platform::MemoryScreen* screen = installed.get();
+    return copyOut(inside(screen, row, 0) ? screen->rowText(row) : std::string(), buffer, size);
+}
+
+size_t memscreen_picture(char* buffer, size_t size) {
+    const platform::MemoryScreen* screen = installed.get();
+    return copyOut(screen ? platform::screenPicture(*screen) : std::string(), buffer, size);
+}
+
+void memscreen_push_key(unsigned char key) {
+    if (installed.get()) installed.get()->pushKey(key);
+}
+
+void memscreen_schedule_key(unsigned char key, unsigned long polls) {
+    if (installed.get()) installed.get()->scheduleKey(key, polls);
+}
+
+int memscreen_keys_waiting(void) {
+    return installed.get() ? static_cast<int>(installed.get()->keysWaiting()) : 0;
+}
+
+int memscreen_beeps(void) { return installed.get() ? installed.get()->beepCount() : 0; }
+
+}  // extern "C"

@@ -1,0 +1,126 @@
+// The C interface of the memory screen that users test their programs with.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "conio.h"
+#include "conio_memscreen.h"
+#include "console_fixture.h"
+
+namespace {
+
+class Memscreen : public ::testing::Test {
+  protected:
+    void SetUp() override { test_support::resetConsoleState(); }
+    void TearDown() override {
+        memscreen_remove();
+        test_support::resetConsoleState();
+    }
+};
+
+TEST_F(Memscreen, InstallRunsTheStartUpOnANewBlankScreen) {
+    ASSERT_EQ(memscreen_install(132, 43), 0);
+    EXPECT_EQ(memscreen_columns(), 132);
+    EXPECT_EQ(memscreen_rows(), 43);
+    EXPECT_EQ(_video.scrCols, 132);
+    EXPECT_EQ(_video.winBottom, 42);
+    EXPECT_EQ(_LastMode, MODE_STARTUP) << "132 columns are no table mode";
+    EXPECT_EQ(memscreen_char(42, 131), ' ');
+    EXPECT_EQ(memscreen_attr(42, 131), 0x07);
+    EXPECT_EQ(memscreen_cursor_row(), 0);
+    EXPECT_EQ(memscreen_cursor_column(), 0);
+    EXPECT_EQ(memscreen_cursor_visible(), 1);
+}
+
+TEST_F(Memscreen, SizeIsClampedToTheScreensLimits) {
+    ASSERT_EQ(memscreen_install(0, 300), 0);
+    EXPECT_EQ(memscreen_columns(), 1);
+    EXPECT_EQ(memscreen_rows(), 255);
+}
+
+TEST_F(Memscreen, ReadsBackWhatTheConsoleWrote) {
+    ASSERT_EQ(memscreen_install(40, 5), 0);
+    textattr(0x1E);
+    gotoxy(39, 2);
+    cprintf("ab\a");
+    _setcursortype(CURSOR_NONE);
+    EXPECT_EQ(memscreen_char(1, 38), 'a');
+    EXPECT_EQ(memscreen_char(1, 39), 'b');
+    EXPECT_EQ(memscreen_attr(1, 39), 0x1E);
+    EXPECT_EQ(memscreen_cursor_row(), 2) << "the line wrapped";
+    EXPECT_EQ(memscreen_cursor_column(), 0);
+    EXPECT_EQ(memscreen_cursor_visible(), 0);
+    EXPECT_EQ(memscreen_beeps(), 1);
+    char row[64];
+    EXPECT_EQ(memscreen_row_text(1, row, sizeof row), 40u);
+    EXPECT_EQ(std::string(row), std::string(38, ' ') + "ab");
+}
+
+TEST_F(Memscreen, OutsideTheScreenOrWithoutOneReadsAsNothing) {
+    EXPECT_EQ(memscreen_columns(), 0);
+    EXPECT_EQ(memscreen_char(0, 0), -1);
+    EXPECT_EQ(memscreen_cursor_row(), -1);
+    EXPECT_EQ(memscreen_cursor_visible(), -1);
+    EXPECT_EQ(memscreen_picture(nullptr, 0), 0u);
+    memscreen_push_key('x');
+    EXPECT_EQ(memscreen_keys_waiting(), 0);
+
+    ASSERT_EQ(memscreen_install(10, 3), 0);
+    for (const auto& [row, col] : {std::pair{-1, 0}, {3, 0}, {0, -1}, {0, 10}}) {
+        EXPECT_EQ(memscreen_char(row, col), -1) << row << ", " << col;
+        EXPECT_EQ(memscreen_attr(row, col), -1) << row << ", " << col;
+    }
+    char text[4] = "abc";
+    EXPECT_EQ(memscreen_row_text(3, text, sizeof text), 0u);
+    EXPECT_EQ(std::string(text), "");
+}
+
+TEST_F(Memscreen, TextIsTruncatedAsSnprintfDoes) {
+    ASSERT_EQ(memscreen_install(10, 2), 0);
+    cprintf("0123456789");
+    char small[5] = "....";
+    EXPECT_EQ(memscreen_row_text(0, small, sizeof small), 10u);
+    EXPECT_EQ(std::string(small), "0123");
+    EXPECT_EQ(memscreen_row_text(0, nullptr, 0), 10u);
+
+    const std::size_t length = memscreen_picture(nullptr, 0);
+    std::string picture(length + 1, '\0');
+    EXPECT_EQ(memscreen_picture(picture.data(), picture.size()), length);
+    picture.resize(length);
+    EXPECT_EQ(picture,
+              "10 x 2, cursor at row 1, column 0\n"
+              "characters:\n0123456789\n..........\n"
+              "attributes:\n07070707070707070707\n07070707070707070707\n");
+}
+
+TEST_F(Memscreen, ScheduledKeyArrivesAfterThePollsAndStaysWaiting) {
+    ASSERT_EQ(memscreen_install(80, 25), 0);
+    memscreen_schedule_key('q', 2);
+    EXPECT_EQ(kbhit(), 0);
+    EXPECT_EQ(kbhit(), 0);
+    EXPECT_EQ(kbhit(), KEY_STATUS_WAITING);
+    EXPECT_EQ(kbhit(), KEY_STATUS_WAITING);
+    EXPECT_EQ(memscreen_keys_waiting(), 1);
+    memscreen_push_key('r');
+    EXPECT_EQ(memscreen_keys_waiting(), 2);
+}
+
+TEST_F(Memscreen, RemoveLeavesTheConsoleWithNoDevice) {
+    ASSERT_EQ(memscreen_install(80, 25), 0);
+    memscreen_push_key('q');
+    memscreen_remove();
+    EXPECT_EQ(memscreen_columns(), 0);
+    EXPECT_EQ(kbhit(), 0) << "no device answers the peek";
+}
+
+TEST_F(Memscreen, InstallingAgainReplacesTheScreen) {
+    ASSERT_EQ(memscreen_install(80, 25), 0);
+    cprintf("old");
+    memscreen_push_key('q');
+    ASSERT_EQ(memscreen_install(40, 25), 0);
+    EXPECT_EQ(memscreen_char(0, 0), ' ');
+    EXPECT_EQ(memscreen_keys_waiting(), 0);
+    EXPECT_EQ(_video.scrCols, 40);
+}
+
+}  // namespace
