@@ -12,8 +12,9 @@ source=$(cd "$2" && pwd)
 work=$(mktemp -d "$build/package-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
-c_flags="-std=c11 -Wall -Wextra -pedantic -Werror"
-cxx_flags="-std=c++17 -Wall -Wextra -pedantic -Werror"
+# EXAMPLE_FLAGS: what a sanitized library asks of the programs linked with it.
+c_flags="-std=c11 -Wall -Wextra -pedantic -Werror ${EXAMPLE_FLAGS:-}"
+cxx_flags="-std=c++17 -Wall -Wextra -pedantic -Werror ${EXAMPLE_FLAGS:-}"
 cc=${CC:-cc}
 cxx=${CXX:-c++}
 
