@@ -12,6 +12,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
+FUZZ_FLAGS ?=
 
 .PHONY: all run test test-asan bench fuzz clean
 
@@ -41,7 +42,7 @@ fuzz:
 	@cmake -S . -B $(FUZZ_BUILD) $(CLANG) -DGLYPHS_FUZZ=ON -DGLYPHS_TESTS=OFF \
 	  -DGLYPHS_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	@FUZZ_WORKERS=$(FUZZ_WORKERS) scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	@FUZZ_WORKERS=$(FUZZ_WORKERS) FUZZ_FLAGS="$(FUZZ_FLAGS)" scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # Optimised, in its own build folder; prints one table. Warnings are made errors by `make test`;
 # here they are only shown, since -O3 brings false positives of its own.

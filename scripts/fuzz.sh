@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs each fuzz target for a bounded time and prints its executions and coverage.
 #   scripts/fuzz.sh BUILD_DIR SECONDS [TARGET...]     (targets: the *_fuzzer programs built)
-# FUZZ_WORKERS=N runs N processes per target on one corpus (default 1).
+# FUZZ_WORKERS=N runs N processes per target on one corpus (default 1); FUZZ_FLAGS adds libFuzzer
+# options (e.g. -max_len=512).
 # A target's working corpus is BUILD_DIR/fuzz-corpus/<target>, grown from the seeds in
 # fuzz/corpus/<target>. An input that fails lands in BUILD_DIR/fuzz-artifacts/<target>/ and the
 # script exits 1; keep it as a regression case in fuzz/corpus/<target>/ once it is fixed.
@@ -12,6 +13,7 @@ build=${1:?build folder}
 seconds=${2:?seconds per target}
 shift 2
 workers=${FUZZ_WORKERS:-1}
+read -r -a extra_flags <<<"${FUZZ_FLAGS:-}"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -40,7 +42,7 @@ for target in "${targets[@]}"; do
   read -r edges_before features_before < <(coverage "$program" "$corpus") || true
   pids=()
   for ((w = 0; w < workers; w++)); do
-    "$program" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+    "$program" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "${extra_flags[@]}" \
       -artifact_prefix="$artifacts/" "$corpus" >"$logs/worker-$w.log" 2>&1 &
     pids+=($!)
   done
