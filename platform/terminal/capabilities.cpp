@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "ansi_cursor_address.h"
 #include "terminfo.h"
 
 namespace platform::terminal {
@@ -10,7 +11,7 @@ Capabilities ansiCapabilities() {
     // Built in one initialisation: assigning literals to the members one by one makes GCC 12
     // at -O3 warn (-Wrestrict) about the inlined copies, falsely.
     return Capabilities{
-        .cursorAddress = "\033[%i%p1%d;%p2%dH",
+        .cursorAddress = std::string(kAnsiCursorAddress),
         .foreground = "\033[3%p1%dm",
         .background = "\033[4%p1%dm",
         .bold = "\033[1m",
