@@ -258,7 +258,8 @@ uint16_t TerminalDevice::setCurType(const VIOCURSORINFO* cursor, uint16_t handle
 uint16_t TerminalDevice::writeCharStrAttr(const char* chars, uint16_t count, uint16_t row,
                                           uint16_t col, const uint8_t* attr, uint16_t handle) {
     const uint16_t rc = MemoryScreen::writeCharStrAttr(chars, count, row, col, attr, handle);
-    if (rc == SERVICE_OK) markWritten(row, col, count);
+    if (rc == SERVICE_OK) [[likely]]
+        markWritten(row, col, count);
     pump();
     return rc;
 }
@@ -266,7 +267,8 @@ uint16_t TerminalDevice::writeCharStrAttr(const char* chars, uint16_t count, uin
 uint16_t TerminalDevice::writeNCell(const uint8_t* cell, uint16_t count, uint16_t row, uint16_t col,
                                     uint16_t handle) {
     const uint16_t rc = MemoryScreen::writeNCell(cell, count, row, col, handle);
-    if (rc == SERVICE_OK) markWritten(row, col, count);
+    if (rc == SERVICE_OK) [[likely]]
+        markWritten(row, col, count);
     pump();
     return rc;
 }
