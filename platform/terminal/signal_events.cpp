@@ -20,6 +20,9 @@ constexpr int kHandledSignals[] = {SIGALRM, SIGIO,   SIGWINCH, SIGCONT, SIGTSTP,
                                    SIGINT,  SIGTERM, SIGHUP,   SIGQUIT};
 constexpr int kHandledCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
 constexpr long kMicrosPerFrame = 1000000 / kFramesPerSecond;
+// The first tick comes soon after start-up, so the program's first drawing (start-up runs just
+// before main) is on the screen within a couple of milliseconds instead of a frame's time.
+constexpr long kMicrosToFirstFrame = 1000;
 
 // What the fallback in the clock handler needs, fixed at installation.
 struct Fallback {
@@ -110,11 +113,12 @@ Handler handlerFor(int sig) {
     }
 }
 
-int setClock(long micros) {
-    itimerval interval{};
-    interval.it_interval.tv_usec = micros;
-    interval.it_value.tv_usec = micros;
-    return setitimer(ITIMER_REAL, &interval, nullptr) == 0 ? 0 : errno;
+// Ticks first after `firstMicros`, then every `intervalMicros`; 0 for the first stops the clock.
+int setClock(long firstMicros, long intervalMicros) {
+    itimerval clock{};
+    clock.it_value.tv_usec = firstMicros;
+    clock.it_interval.tv_usec = intervalMicros;
+    return setitimer(ITIMER_REAL, &clock, nullptr) == 0 ? 0 : errno;
 }
 
 int fcntlRetried(int fd, int command, long argument) {
@@ -182,7 +186,7 @@ bool installSignalHandlers(int inputFd, int outputFd, const termios& original,
             return false;
         }
     }
-    if (int rc = setClock(kMicrosPerFrame)) {
+    if (int rc = setClock(kMicrosToFirstFrame, kMicrosPerFrame)) {
         *error = std::string("cannot start the frame clock: ") + std::strerror(rc);
         restorePrevious(kHandledCount);
         return false;
@@ -194,7 +198,7 @@ bool installSignalHandlers(int inputFd, int outputFd, const termios& original,
 
 void uninstallSignalHandlers() {
     if (!installed) return;
-    setClock(0);
+    setClock(0, 0);
     // Before SIGIO's default action (terminate) comes back.
     disableAsyncInput();
     restorePrevious(kHandledCount);

@@ -84,6 +84,8 @@ TerminalDevice::TerminalDevice(const Options& options, const termios& original, 
       windowRows_(rows) {
     const Capabilities& c = renderer_.capabilities();
     restoreBytes_ = std::string(kSyncEnd) + c.resetAttributes + c.normalCursor;
+    // The screen's size, clamped; the window may be larger.
+    frame_.reserve(renderer_.largestFrame(MemoryScreen::columns(), MemoryScreen::rows()));
 }
 
 TerminalDevice::~TerminalDevice() {
@@ -187,9 +189,16 @@ void TerminalDevice::handleEvents() {
 }
 
 void TerminalDevice::markWritten(uint16_t row, uint16_t col, uint16_t count) {
+    // Called after a write the memory screen accepted, so row and col are on the screen.
     const std::size_t start = static_cast<std::size_t>(row) * columns() + col;
+    // One glyph, one cell: the painter's case, a single store.
+    if (count == 1) [[likely]] {
+        written_[start] = 1;
+        return;
+    }
+    // A longer run stops at the last cell, as the write did.
     const std::size_t end = std::min(start + count, static_cast<std::size_t>(columns()) * rows());
-    for (std::size_t i = start; i < end; ++i) written_[i] = 1;
+    if (end > start) std::memset(written_.data() + start, 1, end - start);
 }
 
 void TerminalDevice::markRectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right) {
@@ -211,6 +220,8 @@ uint16_t TerminalDevice::setMode(const VIOMODEINFO* mode, uint16_t handle) {
         // The new mode is blank all over: the terminal is cleared and every cell is sent.
         std::fill(written_.begin(), written_.begin() + columns() * rows(), 1);
         renderer_.clearBeforeNextFrame();
+        // A larger screen, larger frames: reserved now rather than while painting.
+        frame_.reserve(renderer_.largestFrame(columns(), rows()));
     }
     pump();
     return rc;
@@ -247,7 +258,8 @@ uint16_t TerminalDevice::setCurType(const VIOCURSORINFO* cursor, uint16_t handle
 uint16_t TerminalDevice::writeCharStrAttr(const char* chars, uint16_t count, uint16_t row,
                                           uint16_t col, const uint8_t* attr, uint16_t handle) {
     const uint16_t rc = MemoryScreen::writeCharStrAttr(chars, count, row, col, attr, handle);
-    if (rc == SERVICE_OK) markWritten(row, col, count);
+    if (rc == SERVICE_OK) [[likely]]
+        markWritten(row, col, count);
     pump();
     return rc;
 }
@@ -255,7 +267,8 @@ uint16_t TerminalDevice::writeCharStrAttr(const char* chars, uint16_t count, uin
 uint16_t TerminalDevice::writeNCell(const uint8_t* cell, uint16_t count, uint16_t row, uint16_t col,
                                     uint16_t handle) {
     const uint16_t rc = MemoryScreen::writeNCell(cell, count, row, col, handle);
-    if (rc == SERVICE_OK) markWritten(row, col, count);
+    if (rc == SERVICE_OK) [[likely]]
+        markWritten(row, col, count);
     pump();
     return rc;
 }
