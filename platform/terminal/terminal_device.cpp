@@ -2,12 +2,12 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -95,10 +95,17 @@ TerminalDevice::~TerminalDevice() {
 
 void TerminalDevice::finish() {
     if (!active_) return;
-    sendFrame();
-    send(restoreBytes_);
+    restoreTerminal();
     active_ = false;
     uninstallSignalHandlers();
+}
+
+void TerminalDevice::restoreTerminal() {
+    frame_.clear();
+    renderer_.renderFrame(*this, written_.data(), windowColumns_, windowRows_, frame_);
+    if (writeAll(output_, frame_.data(), frame_.size()) == 0) {
+        writeAll(output_, restoreBytes_.data(), restoreBytes_.size());
+    }
     applyModes(input_, original_);
 }
 
@@ -124,9 +131,14 @@ void TerminalDevice::terminalGone(int error) {
     active_ = false;
     uninstallSignalHandlers();
     applyModes(input_, original_);
+    struct sigaction hangup {};
+    sigaction(SIGHUP, nullptr, &hangup);
+    if (hangup.sa_handler != SIG_IGN) actOnSignalByDefault(SIGHUP);
     std::fprintf(stderr, "%s: the terminal has gone away: %s\n", program_invocation_short_name,
                  std::strerror(error));
-    std::exit(kExitTerminalGone);
+    // Not exit: this may run while the program is exiting already.
+    std::fflush(nullptr);
+    _exit(kExitTerminalGone);
 }
 
 void TerminalDevice::readWindowSize() {
@@ -156,11 +168,11 @@ void TerminalDevice::handleEvents() {
     bool frameNow = false;
     if (flags.stopRequested) {
         flags.stopRequested = 0;
-        sendFrame();
-        send(restoreBytes_);
-        applyModes(input_, original_);
+        restoreTerminal();
         actOnSignalByDefault(SIGTSTP);
-        // Continued: SIGCONT has set `resumed`, handled just below.
+        // Continued, or never stopped (an orphaned process group): the modes again and a full
+        // repaint, just below.
+        flags.resumed = 1;
     }
     if (flags.resumed) {
         flags.resumed = 0;
