@@ -44,10 +44,10 @@ fuzz:
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@FUZZ_WORKERS=$(FUZZ_WORKERS) FUZZ_FLAGS="$(FUZZ_FLAGS)" scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# Optimised, in its own build folder; prints one table. Warnings are made errors by `make test`;
-# here they are only shown, since -O3 brings false positives of its own.
+# Optimised, in its own build folder; prints one table. Warnings are errors here too
+# (BENCH_WERROR=OFF only shows them).
 BENCH_BUILD ?= build-bench
-BENCH_WERROR ?= OFF
+BENCH_WERROR ?= ON
 bench:
 	@scripts/prerequisites.sh bench
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DGLYPHS_BENCH=ON -DGLYPHS_TESTS=OFF \

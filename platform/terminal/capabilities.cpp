@@ -2,25 +2,28 @@
 
 #include <cstdlib>
 
+#include "ansi_cursor_address.h"
 #include "terminfo.h"
 
 namespace platform::terminal {
 
 Capabilities ansiCapabilities() {
-    Capabilities caps;
-    caps.cursorAddress = "\033[%i%p1%d;%p2%dH";
-    caps.foreground = "\033[3%p1%dm";
-    caps.background = "\033[4%p1%dm";
-    caps.bold = "\033[1m";
-    caps.blink = "\033[5m";
-    caps.resetAttributes = "\033[0m";
-    caps.hideCursor = "\033[?25l";
-    caps.normalCursor = "\033[?25h\033[0 q";
-    caps.blockCursor = "\033[?25h\033[2 q";
-    caps.clearScreen = "\033[H\033[2J";
-    caps.bell = "\a";
-    caps.colors = 8;
-    return caps;
+    // Built in one initialisation: assigning literals to the members one by one makes GCC 12
+    // at -O3 warn (-Wrestrict) about the inlined copies, falsely.
+    return Capabilities{
+        .cursorAddress = std::string(kAnsiCursorAddress),
+        .foreground = "\033[3%p1%dm",
+        .background = "\033[4%p1%dm",
+        .bold = "\033[1m",
+        .blink = "\033[5m",
+        .resetAttributes = "\033[0m",
+        .hideCursor = "\033[?25l",
+        .normalCursor = "\033[?25h\033[0 q",
+        .blockCursor = "\033[?25h\033[2 q",
+        .clearScreen = "\033[H\033[2J",
+        .bell = "\a",
+        .colors = 8,
+    };
 }
 
 bool loadCapabilities(const char* term, int fd, Capabilities* caps, std::string* error) {

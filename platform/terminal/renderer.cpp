@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ansi_cursor_address.h"
 #include "cp437.h"
 #include "palette.h"
 #include "terminfo.h"
@@ -9,8 +10,16 @@
 namespace platform::terminal {
 namespace {
 
+constexpr std::size_t kGlyphBytesMax = 4;  // one UTF-8 character
+
 uint32_t cellValue(uint8_t character, uint8_t attr) {
     return static_cast<uint32_t>(character) | static_cast<uint32_t>(attr) << 8;
+}
+
+std::size_t longest(const auto& strings) {
+    std::size_t n = 0;
+    for (const std::string& s : strings) n = std::max(n, s.size());
+    return n;
 }
 
 }  // namespace
@@ -18,8 +27,35 @@ uint32_t cellValue(uint8_t character, uint8_t attr) {
 Renderer::Renderer(Capabilities caps, bool utf8)
     : caps_(std::move(caps)),
       utf8_(utf8),
-      shown_(static_cast<std::size_t>(MemoryScreen::kMaxSize) * MemoryScreen::kMaxSize,
-             kUnknownCell) {}
+      ansiCursorAddress_(caps_.cursorAddress == kAnsiCursorAddress) {
+    // Room for the largest screen, so no frame allocates; only the cells in use are touched.
+    shown_.reserve(static_cast<std::size_t>(MemoryScreen::kMaxSize) * MemoryScreen::kMaxSize);
+    const int foregroundCount = caps_.colors >= 16 ? 16 : 8;
+    for (int color = 0; color < foregroundCount; ++color) {
+        foregrounds_[color] = expandCapability(caps_.foreground, color);
+    }
+    for (int color = 0; color < static_cast<int>(backgrounds_.size()); ++color) {
+        backgrounds_[color] = expandCapability(caps_.background, color);
+    }
+    constexpr int kLast = MemoryScreen::kMaxSize - 1;
+    const std::size_t moveMax = ansiCursorAddress_
+                                    ? kAnsiCursorAddressMaxBytes
+                                    : expandCapability(caps_.cursorAddress, kLast, kLast).size();
+    cellBytesMax_ = moveMax + caps_.resetAttributes.size() + caps_.bold.size() +
+                    caps_.blink.size() + longest(foregrounds_) + longest(backgrounds_) +
+                    kGlyphBytesMax;
+    frameBytesMax_ =
+        std::char_traits<char>::length(kSyncBegin) + caps_.resetAttributes.size() +
+        caps_.clearScreen.size() + moveMax +
+        std::max({caps_.hideCursor.size(), caps_.normalCursor.size(), caps_.blockCursor.size()}) +
+        std::char_traits<char>::length(kSyncEnd);
+}
+
+std::size_t Renderer::largestFrame(int columns, int rows) const {
+    const std::size_t cells = static_cast<std::size_t>(std::max(columns, 0)) *
+                              static_cast<std::size_t>(std::max(rows, 0));
+    return cells * cellBytesMax_ + frameBytesMax_;
+}
 
 void Renderer::forgetTerminal() {
     std::fill(shown_.begin(), shown_.end(), kUnknownCell);
@@ -29,7 +65,11 @@ void Renderer::forgetTerminal() {
 }
 
 void Renderer::appendCursorAddress(int row, int col, std::string& out) {
-    out += expandCapability(caps_.cursorAddress, row, col);
+    if (ansiCursorAddress_) {
+        appendAnsiCursorAddress(row, col, out);
+    } else {
+        appendExpanded(caps_.cursorAddress, row, col, out);
+    }
     termRow_ = row;
     termCol_ = col;
 }
@@ -51,8 +91,8 @@ void Renderer::appendAttribute(uint8_t attr, std::string& out) {
     }
     if (bold && !shownBold_) out += caps_.bold;
     if (blink && !shownBlink_) out += caps_.blink;
-    if (foreground != shownForeground_) out += expandCapability(caps_.foreground, foreground);
-    if (background != shownBackground_) out += expandCapability(caps_.background, background);
+    if (foreground != shownForeground_) out += foregrounds_[foreground];
+    if (background != shownBackground_) out += backgrounds_[background];
     shownBold_ = bold;
     shownBlink_ = blink;
     shownForeground_ = foreground;
@@ -81,10 +121,19 @@ Renderer::CursorState Renderer::wantedCursor(const MemoryScreen& screen) const {
 void Renderer::renderFrame(const MemoryScreen& screen, const uint8_t* written, int windowColumns,
                            int windowRows, std::string& out) {
     const int columns = screen.columns();
+    const std::size_t screenCells = static_cast<std::size_t>(columns) * screen.rows();
     if (columns != shownColumns_) {
-        std::fill(shown_.begin(), shown_.end(), kUnknownCell);
+        // A new layout: nothing the terminal shows is known in it.
+        shown_.assign(screenCells, kUnknownCell);
         shownColumns_ = columns;
+    } else if (shown_.size() < screenCells) {
+        // Taller, same layout: the new rows are unknown. Within the reserved capacity.
+        shown_.resize(screenCells, kUnknownCell);
     }
+    const int visibleRows = std::min(screen.rows(), windowRows);
+    const int visibleColumns = std::min(columns, windowColumns);
+    // Growing `out` while cells go in would allocate, more than once, in the middle of a frame.
+    out.reserve(out.size() + largestFrame(visibleColumns, visibleRows));
     bool began = false;
     auto begin = [&] {
         if (began) return;
@@ -99,8 +148,6 @@ void Renderer::renderFrame(const MemoryScreen& screen, const uint8_t* written, i
         out += caps_.clearScreen;
     }
 
-    const int visibleRows = std::min(screen.rows(), windowRows);
-    const int visibleColumns = std::min(columns, windowColumns);
     const uint8_t* cells = screen.cells();
     for (int r = 0; r < visibleRows; ++r) {
         int last = visibleColumns;

@@ -4,8 +4,14 @@
 // differ from it. What the terminal showed before the program started is unknown, so a cell the
 // program has written is sent once even when it equals the initial blank, and a cell it never
 // wrote is never sent. Pure: it produces bytes and touches no file descriptor.
+//
+// The parameterised strings (colours, the cursor address) are expanded once, at construction,
+// and a frame reserves its worst case in `out` up front, so a caller that reuses its buffer has
+// no allocation in any frame after the first.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,7 +28,8 @@ class Renderer {
     // Appends one frame to `out`: the changed cells, clipped to the window, then the cursor's
     // position and visibility, inside synchronized output. Appends nothing when the terminal is
     // already up to date. `written` marks, one byte per cell in the screen's layout, the cells
-    // the program has written.
+    // the program has written. Capacity for the largest frame of the visible area is reserved
+    // in `out` first.
     void renderFrame(const MemoryScreen& screen, const uint8_t* written, int windowColumns,
                      int windowRows, std::string& out);
 
@@ -36,6 +43,10 @@ class Renderer {
 
     const Capabilities& capabilities() const { return caps_; }
 
+    // The most bytes one frame of a `columns` x `rows` area can take: a caller that reserves
+    // this in its buffer has no allocation in any frame.
+    std::size_t largestFrame(int columns, int rows) const;
+
   private:
     enum class CursorState { kUnknown, kHidden, kNormal, kBlock };
 
@@ -47,6 +58,14 @@ class Renderer {
     Capabilities caps_;
     bool utf8_;
     bool clearPending_ = false;
+
+    // Expanded once: the colour strings by ANSI colour, 16 foregrounds (8 used on terminals
+    // with 8 colours) and 8 backgrounds.
+    std::array<std::string, 16> foregrounds_;
+    std::array<std::string, 8> backgrounds_;
+    bool ansiCursorAddress_;     // cup is the ANSI form, formatted without terminfo
+    std::size_t cellBytesMax_;   // a changed cell at most: a move, every attribute, the glyph
+    std::size_t frameBytesMax_;  // a frame at most, besides its cells
 
     static constexpr uint32_t kUnknownCell = 0xFFFFFFFF;
     std::vector<uint32_t> shown_;  // character | attribute << 8, or kUnknownCell

@@ -1,7 +1,10 @@
 #include "signal_events.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,11 +21,23 @@ namespace {
 constexpr int kHandledSignals[] = {SIGALRM, SIGIO,   SIGWINCH, SIGCONT, SIGTSTP,
                                    SIGINT,  SIGTERM, SIGHUP,   SIGQUIT};
 constexpr int kHandledCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
+// Signals a parent may have set to be ignored (nohup, a shell without job control); they stay
+// ignored.
+constexpr int kLeftIgnored[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP};
+// How long a signal's restore waits for a terminal that reads nothing before giving up on the
+// restore bytes: a slow reader gets them, one that has stopped does not hold the signal back.
+constexpr int kRestoreWaitMillis = 1000;
 constexpr long kMicrosPerFrame = 1000000 / kFramesPerSecond;
+// The first tick comes soon after start-up, so the program's first drawing (start-up runs just
+// before main) is on the screen within a couple of milliseconds instead of a frame's time.
+constexpr long kMicrosToFirstFrame = 1000;
 
 // What the fallback in the clock handler needs, fixed at installation.
 struct Fallback {
     int inputFd = -1;
+    // The terminal opened once more, non-blocking: a description of its own, so the flag
+    // changes nobody else's writes. -1 when it cannot be opened; the restore then has the modes
+    // only.
     int outputFd = -1;
     termios original{};
     char bytes[512];
@@ -36,9 +51,51 @@ bool installed = false;
 bool asyncInput = false;
 int asyncFd = -1;
 
+int openNonBlocking(int fd) {
+    char path[PATH_MAX];
+    if (ttyname_r(fd, path, sizeof path) != 0) return -1;
+    int copy;
+    do copy = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    while (copy == -1 && errno == EINTR);
+    return copy;
+}
+
+long millisSince(const timespec& start) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+// Writes the restore bytes without ever blocking in write, waiting for room at most
+// kRestoreWaitMillis in all. The bytes start with ESC, which ends any escape sequence that an
+// interrupted frame left unfinished.
+void writeRestoreBytes() {
+    const int fd = fallback.outputFd;
+    if (fd < 0) return;
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    const char* data = fallback.bytes;
+    std::size_t left = fallback.size;
+    while (left > 0) {
+        const ssize_t n = write(fd, data, left);
+        if (n > 0) {
+            data += n;
+            left -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || errno != EAGAIN) return;
+        const long wait = kRestoreWaitMillis - millisSince(start);
+        if (wait <= 0) return;
+        pollfd ready{fd, POLLOUT, 0};
+        poll(&ready, 1, static_cast<int>(wait));
+    }
+}
+
+// In the clock handler, with every handled signal blocked: nothing here may block for long.
 void restoreTerminalNow() {
     applyModes(fallback.inputFd, fallback.original);
-    writeAll(fallback.outputFd, fallback.bytes, fallback.size);
+    writeRestoreBytes();
 }
 
 void onClock(int) {
@@ -56,6 +113,8 @@ void onClock(int) {
         } else {
             signalFlags.stopRequested = 0;
             actOnSignalByDefault(SIGTSTP);
+            // Continued, or never stopped: the next service call enters the modes again.
+            signalFlags.resumed = 1;
         }
     }
     errno = saved;
@@ -109,11 +168,12 @@ Handler handlerFor(int sig) {
     }
 }
 
-int setClock(long micros) {
-    itimerval interval{};
-    interval.it_interval.tv_usec = micros;
-    interval.it_value.tv_usec = micros;
-    return setitimer(ITIMER_REAL, &interval, nullptr) == 0 ? 0 : errno;
+// Ticks first after `firstMicros`, then every `intervalMicros`; 0 for the first stops the clock.
+int setClock(long firstMicros, long intervalMicros) {
+    itimerval clock{};
+    clock.it_value.tv_usec = firstMicros;
+    clock.it_interval.tv_usec = intervalMicros;
+    return setitimer(ITIMER_REAL, &clock, nullptr) == 0 ? 0 : errno;
 }
 
 int fcntlRetried(int fd, int command, long argument) {
@@ -145,6 +205,19 @@ void restorePrevious(int count) {
     for (int i = 0; i < count; ++i) sigaction(kHandledSignals[i], &previous[i], nullptr);
 }
 
+bool leftIgnored(int sig, const struct sigaction& old) {
+    if (old.sa_handler != SIG_IGN) return false;
+    for (int ignorable : kLeftIgnored) {
+        if (sig == ignorable) return true;
+    }
+    return false;
+}
+
+void closeFallbackOutput() {
+    if (fallback.outputFd >= 0) close(fallback.outputFd);
+    fallback.outputFd = -1;
+}
+
 }  // namespace
 
 bool installSignalHandlers(int inputFd, int outputFd, const termios& original,
@@ -158,7 +231,7 @@ bool installSignalHandlers(int inputFd, int outputFd, const termios& original,
         return false;
     }
     fallback.inputFd = inputFd;
-    fallback.outputFd = outputFd;
+    fallback.outputFd = openNonBlocking(outputFd);
     fallback.original = original;
     std::memcpy(fallback.bytes, restoreBytes.data(), restoreBytes.size());
     fallback.size = restoreBytes.size();
@@ -174,16 +247,21 @@ bool installSignalHandlers(int inputFd, int outputFd, const termios& original,
     // Restarted, so the program's own blocking calls do not see EINTR 60 times a second.
     action.sa_flags = SA_RESTART;
     for (int i = 0; i < kHandledCount; ++i) {
-        action.sa_handler = handlerFor(kHandledSignals[i]);
-        if (sigaction(kHandledSignals[i], &action, &previous[i]) != 0) {
+        const int sig = kHandledSignals[i];
+        action.sa_handler = handlerFor(sig);
+        const bool ok = sigaction(sig, nullptr, &previous[i]) == 0 &&
+                        (leftIgnored(sig, previous[i]) || sigaction(sig, &action, nullptr) == 0);
+        if (!ok) {
             *error = std::string("cannot install a signal handler: ") + std::strerror(errno);
             restorePrevious(i);
+            closeFallbackOutput();
             return false;
         }
     }
-    if (int rc = setClock(kMicrosPerFrame)) {
+    if (int rc = setClock(kMicrosToFirstFrame, kMicrosPerFrame)) {
         *error = std::string("cannot start the frame clock: ") + std::strerror(rc);
         restorePrevious(kHandledCount);
+        closeFallbackOutput();
         return false;
     }
     enableAsyncInput(inputFd);
@@ -193,10 +271,11 @@ bool installSignalHandlers(int inputFd, int outputFd, const termios& original,
 
 void uninstallSignalHandlers() {
     if (!installed) return;
-    setClock(0);
+    setClock(0, 0);
     // Before SIGIO's default action (terminate) comes back.
     disableAsyncInput();
     restorePrevious(kHandledCount);
+    closeFallbackOutput();
     installed = false;
 }
 
@@ -205,16 +284,15 @@ void actOnSignalByDefault(int sig) {
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     struct sigaction old {};
-    const bool stop = sig == SIGTSTP;
-    // A stop always stops, even in an orphaned process group, where SIGTSTP would be dropped.
-    const int raised = stop ? SIGSTOP : sig;
-    if (!stop) sigaction(sig, &action, &old);
+    sigaction(sig, &action, &old);
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, raised);
+    sigaddset(&set, sig);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(raised);
-    if (!stop) sigaction(sig, &old, nullptr);
+    // A quit signal ends the process here. SIGTSTP stops it until SIGCONT; in an orphaned
+    // process group, which nobody could continue, the system drops it and it returns at once.
+    raise(sig);
+    sigaction(sig, &old, nullptr);
 }
 
 }  // namespace platform::terminal

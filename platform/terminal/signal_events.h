@@ -6,11 +6,13 @@
 //   SIGIO     input arrived on the terminal (O_ASYNC): the keyboard is checked at once
 //   SIGWINCH  the window changed size: repaint, clipped to the new size
 //   SIGCONT   resumed: re-enter the terminal modes and repaint in full
-//   SIGTSTP   restore the terminal, then stop
+//   SIGTSTP   restore the terminal, then stop (by SIGTSTP's default action)
 //   SIGINT, SIGTERM, SIGHUP, SIGQUIT   last frame, restore, then die by that signal
-// A program that stops calling services would never see a stop or a quit, so the clock handler
-// does the async-signal-safe part itself (modes and the prepared restore bytes) when one has
-// waited for kTicksBeforeFallback ticks.
+// Of these last five, a signal that was ignored at installation stays ignored.
+// A program that stops calling services (or is blocked writing to a terminal that reads
+// nothing) would never see a stop or a quit, so the clock handler does the async-signal-safe
+// part itself when one has waited for kTicksBeforeFallback ticks: the modes, and the prepared
+// restore bytes on a non-blocking description of the terminal, given up after a bounded wait.
 #pragma once
 
 #include <signal.h>
@@ -36,9 +38,9 @@ inline constexpr int kFramesPerSecond = 60;
 inline constexpr int kTicksBeforeFallback = 6;
 
 // Installs the handlers, the frame clock and input notification on `inputFd`. What the
-// fallback needs (the original modes of `inputFd` and the bytes that reset `outputFd`) is copied
-// now. False with `error` set when a handler or the clock cannot be installed; nothing stays
-// installed then.
+// fallback needs (the original modes of `inputFd`, the bytes that reset `outputFd` and a
+// non-blocking descriptor for it) is prepared now. False with `error` set when a handler or the
+// clock cannot be installed; nothing stays installed then.
 bool installSignalHandlers(int inputFd, int outputFd, const termios& original,
                            const std::string& restoreBytes, std::string* error);
 
@@ -46,7 +48,7 @@ bool installSignalHandlers(int inputFd, int outputFd, const termios& original,
 void uninstallSignalHandlers();
 
 // Ends the process by `sig` with its default action (or, for SIGTSTP, stops it and returns
-// once it is continued).
+// once it is continued, or at once where the system drops the stop).
 void actOnSignalByDefault(int sig);
 
 }  // namespace platform::terminal

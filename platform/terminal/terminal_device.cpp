@@ -2,12 +2,12 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -84,6 +84,8 @@ TerminalDevice::TerminalDevice(const Options& options, const termios& original, 
       windowRows_(rows) {
     const Capabilities& c = renderer_.capabilities();
     restoreBytes_ = std::string(kSyncEnd) + c.resetAttributes + c.normalCursor;
+    // The screen's size, clamped; the window may be larger.
+    frame_.reserve(renderer_.largestFrame(MemoryScreen::columns(), MemoryScreen::rows()));
 }
 
 TerminalDevice::~TerminalDevice() {
@@ -93,10 +95,17 @@ TerminalDevice::~TerminalDevice() {
 
 void TerminalDevice::finish() {
     if (!active_) return;
-    sendFrame();
-    send(restoreBytes_);
+    restoreTerminal();
     active_ = false;
     uninstallSignalHandlers();
+}
+
+void TerminalDevice::restoreTerminal() {
+    frame_.clear();
+    renderer_.renderFrame(*this, written_.data(), windowColumns_, windowRows_, frame_);
+    if (writeAll(output_, frame_.data(), frame_.size()) == 0) {
+        writeAll(output_, restoreBytes_.data(), restoreBytes_.size());
+    }
     applyModes(input_, original_);
 }
 
@@ -122,9 +131,14 @@ void TerminalDevice::terminalGone(int error) {
     active_ = false;
     uninstallSignalHandlers();
     applyModes(input_, original_);
+    struct sigaction hangup {};
+    sigaction(SIGHUP, nullptr, &hangup);
+    if (hangup.sa_handler != SIG_IGN) actOnSignalByDefault(SIGHUP);
     std::fprintf(stderr, "%s: the terminal has gone away: %s\n", program_invocation_short_name,
                  std::strerror(error));
-    std::exit(kExitTerminalGone);
+    // Not exit: this may run while the program is exiting already.
+    std::fflush(nullptr);
+    _exit(kExitTerminalGone);
 }
 
 void TerminalDevice::readWindowSize() {
@@ -154,11 +168,11 @@ void TerminalDevice::handleEvents() {
     bool frameNow = false;
     if (flags.stopRequested) {
         flags.stopRequested = 0;
-        sendFrame();
-        send(restoreBytes_);
-        applyModes(input_, original_);
+        restoreTerminal();
         actOnSignalByDefault(SIGTSTP);
-        // Continued: SIGCONT has set `resumed`, handled just below.
+        // Continued, or never stopped (an orphaned process group): the modes again and a full
+        // repaint, just below.
+        flags.resumed = 1;
     }
     if (flags.resumed) {
         flags.resumed = 0;
@@ -187,9 +201,16 @@ void TerminalDevice::handleEvents() {
 }
 
 void TerminalDevice::markWritten(uint16_t row, uint16_t col, uint16_t count) {
+    // Called after a write the memory screen accepted, so row and col are on the screen.
     const std::size_t start = static_cast<std::size_t>(row) * columns() + col;
+    // One glyph, one cell: the painter's case, a single store.
+    if (count == 1) [[likely]] {
+        written_[start] = 1;
+        return;
+    }
+    // A longer run stops at the last cell, as the write did.
     const std::size_t end = std::min(start + count, static_cast<std::size_t>(columns()) * rows());
-    for (std::size_t i = start; i < end; ++i) written_[i] = 1;
+    if (end > start) std::memset(written_.data() + start, 1, end - start);
 }
 
 void TerminalDevice::markRectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right) {
@@ -211,6 +232,8 @@ uint16_t TerminalDevice::setMode(const VIOMODEINFO* mode, uint16_t handle) {
         // The new mode is blank all over: the terminal is cleared and every cell is sent.
         std::fill(written_.begin(), written_.begin() + columns() * rows(), 1);
         renderer_.clearBeforeNextFrame();
+        // A larger screen, larger frames: reserved now rather than while painting.
+        frame_.reserve(renderer_.largestFrame(columns(), rows()));
     }
     pump();
     return rc;
@@ -247,7 +270,8 @@ uint16_t TerminalDevice::setCurType(const VIOCURSORINFO* cursor, uint16_t handle
 uint16_t TerminalDevice::writeCharStrAttr(const char* chars, uint16_t count, uint16_t row,
                                           uint16_t col, const uint8_t* attr, uint16_t handle) {
     const uint16_t rc = MemoryScreen::writeCharStrAttr(chars, count, row, col, attr, handle);
-    if (rc == SERVICE_OK) markWritten(row, col, count);
+    if (rc == SERVICE_OK) [[likely]]
+        markWritten(row, col, count);
     pump();
     return rc;
 }
@@ -255,7 +279,8 @@ uint16_t TerminalDevice::writeCharStrAttr(const char* chars, uint16_t count, uin
 uint16_t TerminalDevice::writeNCell(const uint8_t* cell, uint16_t count, uint16_t row, uint16_t col,
                                     uint16_t handle) {
     const uint16_t rc = MemoryScreen::writeNCell(cell, count, row, col, handle);
-    if (rc == SERVICE_OK) markWritten(row, col, count);
+    if (rc == SERVICE_OK) [[likely]]
+        markWritten(row, col, count);
     pump();
     return rc;
 }

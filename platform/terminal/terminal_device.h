@@ -41,7 +41,8 @@ class TerminalDevice final : public MemoryScreen {
     ~TerminalDevice() override;
 
     // Sends the last frame, resets the colours, shows the cursor and restores the original
-    // modes; afterwards the device is a plain memory screen. Safe to call twice.
+    // modes; afterwards the device is a plain memory screen. Safe to call twice. Best effort:
+    // on a terminal that has gone away it restores what it can and returns.
     void finish();
 
     // Sends the difference now.
@@ -83,6 +84,10 @@ class TerminalDevice final : public MemoryScreen {
     void checkKeyboard();
     void readWindowSize();
     void enterModes();
+    // The last frame, colours reset, cursor shown, original modes; errors are ignored.
+    void restoreTerminal();
+    // The terminal failed while running (EIO: hung up). Ends the program as a hang-up does, by
+    // SIGHUP; where SIGHUP is ignored, with a message and status 1.
     [[noreturn]] void terminalGone(int error);
     void markWritten(uint16_t row, uint16_t col, uint16_t count);
     void markRectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right);
@@ -92,7 +97,9 @@ class TerminalDevice final : public MemoryScreen {
     termios original_;
     termios runningModes_;
     Renderer renderer_;
-    std::string restoreBytes_;  // sync end, colours reset, normal visible cursor
+    // Sync end, colours reset, normal visible cursor. Starting with ESC, it also ends a sequence
+    // that a frame cut short left unfinished.
+    std::string restoreBytes_;
     std::string frame_;
     std::vector<uint8_t> written_;  // one byte per cell: has the program written it?
     int windowColumns_;

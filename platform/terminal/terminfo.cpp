@@ -61,4 +61,10 @@ std::string expandCapability(const std::string& capability, int p1, int p2) {
     return expanded ? expanded : std::string();
 }
 
+void appendExpanded(const std::string& capability, int p1, int p2, std::string& out) {
+    if (capability.empty()) return;
+    // tiparm expands into a buffer of its own, which the next call reuses.
+    if (const char* expanded = tiparm(capability.c_str(), p1, p2)) out += expanded;
+}
+
 }  // namespace platform::terminal

@@ -18,5 +18,7 @@ bool terminfoFlag(const char* name);
 
 // A capability template with its parameters substituted.
 std::string expandCapability(const std::string& capability, int p1, int p2 = 0);
+// The same, appended to `out` without a string of its own.
+void appendExpanded(const std::string& capability, int p1, int p2, std::string& out);
 
 }  // namespace platform::terminal

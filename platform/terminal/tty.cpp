@@ -7,13 +7,15 @@
 
 namespace platform::terminal {
 
-int writeAll(int fd, const char* data, std::size_t size) {
+int writeAll(int fd, const char* data, std::size_t size, WriteFunction write) {
     while (size > 0) {
         const ssize_t n = write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
+        // Nothing taken and no error: it would take nothing next time either.
+        if (n == 0) return EIO;
         data += n;
         size -= static_cast<std::size_t>(n);
     }
@@ -37,6 +39,8 @@ int applyModes(int fd, const termios& modes) {
 termios runningModes(const termios& original) {
     termios modes = original;
     modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
+    // ^S and ^Q are keys: output flow control would block the painter's writes after ^S.
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
     return modes;

@@ -2,22 +2,28 @@
 // here is async-signal-safe, so the signal handlers may use it too.
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <cstddef>
 
 namespace platform::terminal {
 
+// The write call; tests script it.
+using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);
+
 // Writes all `size` bytes, continuing after partial writes and EINTR. 0, or the errno that
-// stopped it (EIO when the terminal has gone away).
-int writeAll(int fd, const char* data, std::size_t size);
+// stopped it (EIO when the terminal has gone away, or when a write takes nothing).
+int writeAll(int fd, const char* data, std::size_t size, WriteFunction write = ::write);
 
 // tcgetattr / tcsetattr(TCSANOW); 0 or errno.
 int readModes(int fd, termios* modes);
 int applyModes(int fd, const termios& modes);
 
-// The modes the device runs in: non-canonical (every byte readable at once), no echo. Signals
-// from the keyboard (^C, ^Z) stay on, and output processing is left as it was.
+// The modes the device runs in: non-canonical (every byte readable at once), no echo, no output
+// flow control (^S). Signals from the keyboard (^C, ^Z) stay on, and output processing is left
+// as it was.
 termios runningModes(const termios& original);
 
 // The window size in columns and rows; false when the terminal does not say.

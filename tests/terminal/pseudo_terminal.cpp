@@ -67,6 +67,22 @@ std::string PseudoTerminal::readUntil(const std::function<bool(const std::string
     return got;
 }
 
+int PseudoTerminal::readTypedByte(std::chrono::milliseconds deadline) {
+    const auto end = Clock::now() + deadline;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
+        if (left.count() <= 0) return -1;
+        pollfd p{slave_, POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return -1;
+        unsigned char byte = 0;
+        const ssize_t n = read(slave_, &byte, 1);
+        if (n < 0 && errno == EINTR) continue;
+        return n == 1 ? byte : -1;
+    }
+}
+
 bool sameModes(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;

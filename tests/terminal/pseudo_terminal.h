@@ -29,6 +29,9 @@ class PseudoTerminal {
     std::string readUntilContains(const std::string& wanted) {
         return readUntil([&](const std::string& s) { return s.find(wanted) != std::string::npos; });
     }
+    // Reads one byte typed on the keyboard, as the shell would after the program; -1 when none
+    // comes before the deadline.
+    int readTypedByte(std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
   private:
     int master_ = -1;

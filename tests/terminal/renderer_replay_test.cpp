@@ -2,10 +2,10 @@
 // frame the emulator's screen must show exactly the written cells, in their glyphs and colours,
 // and nothing where the program never wrote.
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include <random>
 
+#include "emulator.h"
 #include "screen_under_test.h"
 #include "terminal/cp437.h"
 #include "terminal/palette.h"
@@ -15,44 +15,13 @@ using platform::terminal::ansiCapabilities;
 using platform::terminal::ansiColorOf;
 using platform::terminal::Renderer;
 using platform::terminal::unicodeOf;
+using test_support::Emulator;
 using test_support::ScreenUnderTest;
 
 namespace {
 
 constexpr int kColumns = 12;
 constexpr int kRows = 5;
-
-class Emulator {
-  public:
-    Emulator() : vt_(vterm_new(kRows, kColumns)) {
-        vterm_set_utf8(vt_, 1);
-        screen_ = vterm_obtain_screen(vt_);
-        vterm_screen_reset(screen_, 1);
-    }
-    ~Emulator() { vterm_free(vt_); }
-
-    void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-
-    VTermScreenCell cell(int row, int col) const {
-        VTermScreenCell cell{};
-        vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
-        return cell;
-    }
-
-    VTermPos cursor() const {
-        VTermPos pos{};
-        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-        return pos;
-    }
-
-  private:
-    VTerm* vt_;
-    VTermScreen* screen_;
-};
-
-int indexOf(const VTermColor& color) {
-    return VTERM_COLOR_IS_INDEXED(&color) ? color.indexed.idx : -1;
-}
 
 void expectSameScreen(const ScreenUnderTest& s, const Emulator& vt, int frame) {
     for (int r = 0; r < kRows; ++r) {
@@ -68,9 +37,9 @@ void expectSameScreen(const ScreenUnderTest& s, const Emulator& vt, int frame) {
             const uint8_t attr = s.screen.attrAt(r, c);
             EXPECT_EQ(cell.chars[0], static_cast<uint32_t>(unicodeOf(code)));
             const uint8_t fg = ansiColorOf(attr & 0x0F);
-            EXPECT_EQ(indexOf(cell.fg), fg & 7);
+            EXPECT_EQ(Emulator::indexOf(cell.fg), fg & 7);
             EXPECT_EQ(cell.attrs.bold, (fg & 8) ? 1u : 0u);
-            EXPECT_EQ(indexOf(cell.bg), ansiColorOf((attr >> 4) & 7));
+            EXPECT_EQ(Emulator::indexOf(cell.bg), ansiColorOf((attr >> 4) & 7));
             EXPECT_EQ(cell.attrs.blink, (attr & 0x80) ? 1u : 0u);
         }
     }
@@ -79,7 +48,7 @@ void expectSameScreen(const ScreenUnderTest& s, const Emulator& vt, int frame) {
 TEST(RendererReplay, EmulatorShowsTheLogicalScreenAfterEveryFrame) {
     ScreenUnderTest s(kColumns, kRows);
     Renderer renderer(ansiCapabilities(), true);
-    Emulator vt;
+    Emulator vt(kColumns, kRows);
     std::mt19937 random(5);
     for (int frame = 0; frame < 40; ++frame) {
         // Runs of random cells, some across the end of a row, some rewriting what is there.

@@ -5,9 +5,14 @@
 #include <functional>
 
 #include "screen_under_test.h"
+#include "terminal/ansi_cursor_address.h"
+#include "terminal/terminfo.h"
 
 using platform::terminal::ansiCapabilities;
+using platform::terminal::appendAnsiCursorAddress;
 using platform::terminal::Capabilities;
+using platform::terminal::expandCapability;
+using platform::terminal::kAnsiCursorAddress;
 using platform::terminal::Renderer;
 using test_support::ScreenUnderTest;
 
@@ -28,6 +33,13 @@ Capabilities sixteenColors() {
     Capabilities caps = ansiCapabilities();
     caps.colors = 16;
     caps.foreground = "\x1b[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m";
+    return caps;
+}
+
+// A terminal whose cursor address is not the ANSI form, so it goes through terminfo.
+Capabilities otherCursorAddress() {
+    Capabilities caps = ansiCapabilities();
+    caps.cursorAddress = "\x1b[%i%p1%d;%p2%df";
     return caps;
 }
 
@@ -134,6 +146,13 @@ const FrameCase kFrameCases[] = {
      kBegin + "\x1b[0m\x1b[37m\x1b[40ma" + kEnd},
     {"CursorOutsideTheWindowStaysAtItsEdge", nothing, [](auto& s) { s.cursor(2, 3, 14); },
      kBegin + "\x1b[2;2H\x1b[?25h\x1b[0 q" + kEnd, 2, 2},
+    {"CursorAddressThroughTerminfo", nothing,
+     [](auto& s) {
+         s.write(0, 0, "a", 0x07);
+         s.write(2, 3, "b", 0x07);
+     },
+     kBegin + "\x1b[1;1f\x1b[0m\x1b[37m\x1b[40ma\x1b[3;4fb" + kEnd, kColumns, kRows,
+     otherCursorAddress()},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RendererFrames, ::testing::ValuesIn(kFrameCases),
@@ -147,6 +166,47 @@ TEST(Renderer, AsciiFallbackWithoutUtf8) {
     std::string out;
     renderer.renderFrame(s.screen, s.written.data(), kColumns, kRows, out);
     EXPECT_EQ(out, kBegin + "\x1b[1;1H\x1b[0m\x1b[37m\x1b[40mov+\x1b[?25l" + kEnd);
+}
+
+// The formatter stands in for terminfo's expansion of the same template: byte for byte the same
+// on every row and column a screen can have.
+TEST(AnsiCursorAddress, MatchesTheTerminfoExpansion) {
+    const std::string capability(kAnsiCursorAddress);
+    std::string out;
+    for (int row = 0; row <= platform::MemoryScreen::kMaxSize; ++row) {
+        for (int col = 0; col <= platform::MemoryScreen::kMaxSize; ++col) {
+            out.clear();
+            appendAnsiCursorAddress(row, col, out);
+            ASSERT_EQ(out, expandCapability(capability, row, col)) << row << ", " << col;
+        }
+    }
+}
+
+// The worst frame: every written cell needs a move, a reset or bold and blink, both colours,
+// and a three-byte glyph. After the first frame the buffer never grows, so no frame allocates.
+TEST(Renderer, ReusedBufferNeverGrowsAfterTheFirstFrame) {
+    for (const Capabilities& caps : {ansiCapabilities(), sixteenColors(), otherCursorAddress()}) {
+        ScreenUnderTest s(kColumns, kRows);
+        Renderer renderer(caps, true);
+        std::string out;
+        s.write(0, 0, "a", 0x07);
+        renderer.renderFrame(s.screen, s.written.data(), kColumns, kRows, out);
+        const std::size_t capacity = out.capacity();
+        for (int frame = 0; frame < 4; ++frame) {
+            for (int r = 0; r < kRows; ++r) {
+                for (int c = (r + frame) % 2; c < kColumns; c += 2) {
+                    s.write(r, c, "\x03", (r + c / 2 + frame) % 2 ? 0x8F : 0x70);
+                }
+            }
+            s.cursor(frame % kRows, frame % kColumns, static_cast<uint16_t>(frame % 2 ? 0 : 14));
+            renderer.forgetTerminal();
+            if (frame == 3) renderer.clearBeforeNextFrame();
+            out.clear();
+            renderer.renderFrame(s.screen, s.written.data(), kColumns, kRows, out);
+            EXPECT_GT(out.size(), 6u * kColumns * kRows / 2);
+            EXPECT_EQ(out.capacity(), capacity) << "frame " << frame;
+        }
+    }
 }
 
 TEST(Renderer, ForgettingTheTerminalResendsEveryWrittenCell) {
@@ -174,6 +234,28 @@ TEST(Renderer, ClearBeforeFrameResetsThenRepaints) {
     renderer.renderFrame(s.screen, s.written.data(), kColumns, kRows, out);
     EXPECT_EQ(out,
               kBegin + "\x1b[0m\x1b[H\x1b[2J\x1b[1;4H\x1b[0m\x1b[37m\x1b[40mz\x1b[?25l" + kEnd);
+}
+
+// The screen grows taller in a new mode (the width stays): the new rows' cells are sent too.
+TEST(Renderer, TallerScreenSendsItsNewRows) {
+    ScreenUnderTest s(2, 4);
+    VIOMODEINFO mode = s.screen.mode();
+    mode.length = VIOMODEINFO_SET_LENGTH;
+    mode.row = 2;
+    ASSERT_EQ(s.screen.setMode(&mode, 0), SERVICE_OK);
+    s.hideCursor();
+    s.write(0, 0, "a", 0x07);
+    Renderer renderer(ansiCapabilities(), true);
+    std::string out;
+    renderer.renderFrame(s.screen, s.written.data(), 2, 4, out);
+    mode.row = 4;
+    ASSERT_EQ(s.screen.setMode(&mode, 0), SERVICE_OK);
+    s.hideCursor();
+    s.write(0, 0, "a", 0x07);
+    s.write(3, 1, "b", 0x07);
+    out.clear();
+    renderer.renderFrame(s.screen, s.written.data(), 2, 4, out);
+    EXPECT_EQ(out, kBegin + "\x1b[4;2Hb" + kEnd);
 }
 
 // Such a terminal scrolls when its bottom-right cell is written, so that cell is left alone.

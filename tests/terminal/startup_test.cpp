@@ -85,9 +85,7 @@ TEST(Startup, GlyphsPaintsOnTheControllingTerminalWhateverStdioIs) {
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(sameModes(pty.modes(), before));
-    char key = 0;
-    ASSERT_EQ(read(pty.slave(), &key, 1), 1);
-    EXPECT_EQ(key, 'k');
+    EXPECT_EQ(pty.readTypedByte(), 'k') << "the key was not left for the shell";
 }
 
 }  // namespace

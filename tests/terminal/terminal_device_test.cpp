@@ -3,15 +3,24 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
+#include "emulator.h"
 #include "pseudo_terminal.h"
+#include "terminal/cp437.h"
+#include "terminal/palette.h"
 
+using platform::terminal::ansiColorOf;
 using platform::terminal::TerminalDevice;
+using platform::terminal::unicodeOf;
+using test_support::Emulator;
 using test_support::eventually;
 using test_support::PseudoTerminal;
 using test_support::sameModes;
@@ -22,6 +31,7 @@ namespace {
 const char kTerm[] = "xterm-256color";
 const std::string kHeart = "\xe2\x99\xa5";
 const std::string kShowCursor = "\x1b[?25h";
+const std::string kFrameEnd = "\x1b[?2026l";
 
 std::unique_ptr<TerminalDevice> startOn(const PseudoTerminal& pty, const char* term = kTerm) {
     std::string error;
@@ -50,6 +60,7 @@ TEST(TerminalDevice, RunsNonCanonicalWithoutEchoAndRestoresTheModes) {
     EXPECT_EQ(running.c_lflag & (ICANON | ECHO), 0u);
     EXPECT_NE(running.c_lflag & ISIG, 0u) << "^C and ^Z must still raise their signals";
     EXPECT_EQ(running.c_cc[VMIN], 1);
+    EXPECT_EQ(running.c_iflag & IXON, 0u) << "^S would stop the painter's output";
     device->finish();
     EXPECT_TRUE(sameModes(pty.modes(), before));
     const std::string sent = pty.readUntilContains(kShowCursor);
@@ -108,9 +119,80 @@ TEST(TerminalDevice, PeekedKeyStaysWaitingAndReadable) {
     EXPECT_TRUE(eventually([&] { return keyWaiting(*device); }));
     EXPECT_TRUE(keyWaiting(*device)) << "a second peek must see the same key";
     device->finish();
-    char key = 0;
-    ASSERT_EQ(read(pty.slave(), &key, 1), 1);
-    EXPECT_EQ(key, 'q');
+    EXPECT_EQ(pty.readTypedByte(), 'q');
+}
+
+// With output flow control on, ^S would stop the terminal's output and block the painter in its
+// next write; in the running modes it is a key like any other.
+TEST(TerminalDevice, CtrlSIsAKeyAndStopsNoOutput) {
+    PseudoTerminal pty;
+    auto device = startOn(pty);
+    ASSERT_NE(device, nullptr);
+    // The first frame (cursor and all) is out, so the frames while ^S waits send nothing.
+    writeHeart(*device, 0, 0);
+    device->flush();
+    pty.readUntilContains(kFrameEnd);
+    pty.type("\x13");
+    const bool seen = eventually([&] { return keyWaiting(*device); });
+    // Output restarted, so the teardown's writes cannot block when the test fails.
+    if (!seen) pty.type("\x11");
+    ASSERT_TRUE(seen) << "^S was taken by flow control";
+    writeHeart(*device, 1, 1);
+    device->flush();
+    EXPECT_NE(pty.readUntilContains("\x1b[2;2H").find("\x1b[2;2H"), std::string::npos);
+}
+
+// Every cell of a run, of a repeated cell running on into the next row and of a scrolled
+// rectangle reaches the terminal: replayed into libvterm, the window shows the logical screen
+// there, and nothing where the program never wrote.
+TEST(TerminalDevice, MultiCellWritesAndScrollsReachTheTerminal) {
+    constexpr int kColumns = 12, kRows = 6;
+    PseudoTerminal pty(kColumns, kRows);
+    auto device = startOn(pty);
+    ASSERT_NE(device, nullptr);
+    const uint8_t run = 0x1E;
+    device->writeCharStrAttr("abc", 3, 0, 2, &run, 0);
+    const uint8_t repeated[2] = {3, 0x4F};
+    device->writeNCell(repeated, 5, 1, 9, 0);
+    const uint8_t lines = 0x2A;
+    device->writeCharStrAttr("0123", 4, 3, 0, &lines, 0);
+    device->writeCharStrAttr("4567", 4, 4, 0, &lines, 0);
+    device->flush();
+    const uint8_t fill[2] = {' ', 0x70};
+    device->scrollUp(3, 0, 5, 3, 1, fill, 0);
+    device->flush();
+    device->finish();
+    Emulator vt(kColumns, kRows);
+    vt.feed(pty.readUntil(
+        [](const std::string& s) { return s.find(kShowCursor) != std::string::npos; }));
+
+    std::vector<bool> written(kColumns * kRows, false);
+    auto mark = [&](int row, int col, int count) {
+        for (int i = row * kColumns + col; i < row * kColumns + col + count; ++i) written[i] = true;
+    };
+    mark(0, 2, 3);
+    mark(1, 9, 5);
+    for (int row = 3; row <= 5; ++row) mark(row, 0, 4);
+    // The scroll moved "4567" up a row and blanked the bottom of the rectangle.
+    uint8_t moved[2] = {};
+    uint16_t length = sizeof moved;
+    ASSERT_EQ(device->readCellStr(moved, &length, 3, 0, 0), SERVICE_OK);
+    ASSERT_EQ(moved[0], '4');
+    for (int row = 0; row < kRows; ++row) {
+        for (int col = 0; col < kColumns; ++col) {
+            SCOPED_TRACE(::testing::Message() << "row " << row << " col " << col);
+            const VTermScreenCell shown = vt.cell(row, col);
+            if (!written[row * kColumns + col]) {
+                EXPECT_EQ(shown.chars[0], 0u) << "a cell never written was sent";
+                continue;
+            }
+            uint8_t cell[2] = {};
+            length = sizeof cell;
+            ASSERT_EQ(device->readCellStr(cell, &length, row, col, 0), SERVICE_OK);
+            EXPECT_EQ(shown.chars[0], static_cast<uint32_t>(unicodeOf(cell[0])));
+            EXPECT_EQ(Emulator::indexOf(shown.bg), ansiColorOf((cell[1] >> 4) & 7));
+        }
+    }
 }
 
 // A key typed before the start is seen too.
@@ -215,8 +297,9 @@ TEST(TerminalDevice, ResizeRepaintsClippedToTheNewWindow) {
 }
 
 // Runs `body` in a child that has the device on the pty, and returns the child's pid once the
-// device is running there.
-pid_t childWithDevice(PseudoTerminal& pty, const std::function<void(TerminalDevice&)>& body) {
+// device is running there. `prepare` runs in the child before the device starts.
+pid_t childWithDevice(PseudoTerminal& pty, const std::function<void(TerminalDevice&)>& body,
+                      const std::function<void()>& prepare = nullptr) {
     int ready[2];
     if (pipe(ready) != 0) return -1;
     const pid_t child = fork();
@@ -226,6 +309,7 @@ pid_t childWithDevice(PseudoTerminal& pty, const std::function<void(TerminalDevi
         close(ready[0]);
         // The master is the test's alone, so closing it there hangs the terminal up.
         close(pty.master());
+        if (prepare) prepare();
         std::string error;
         auto device = TerminalDevice::start({pty.slave(), pty.slave(), kTerm, 1}, &error);
         if (!device) _exit(100);
@@ -293,17 +377,49 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalDeviceSignal,
                                            SignalCase{"IntStuck", SIGINT, stuckOutsideTheServices}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Signals ignored when the program starts (under nohup, say) stay ignored while it runs and
+// after it.
+class TerminalDeviceIgnoredSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(TerminalDeviceIgnoredSignal, StaysIgnored) {
+    const int sig = GetParam();
+    struct sigaction ignore {
+    }, saved{}, during{}, after{};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(sig, &ignore, &saved), 0);
+    {
+        PseudoTerminal pty;
+        auto device = startOn(pty);
+        ASSERT_NE(device, nullptr);
+        sigaction(sig, nullptr, &during);
+        device->finish();
+        sigaction(sig, nullptr, &after);
+    }
+    sigaction(sig, &saved, nullptr);
+    EXPECT_EQ(during.sa_handler, SIG_IGN) << strsignal(sig) << " was caught while running";
+    EXPECT_EQ(after.sa_handler, SIG_IGN) << strsignal(sig) << " after the finish";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalDeviceIgnoredSignal,
+                         ::testing::Values(SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// A child of its own process group, as a shell starts a job: a stop stops it there, since its
+// parent in the same session could continue it.
+void ownProcessGroup() { setpgid(0, 0); }
+
 // Stopping restores the modes; continuing enters them again and repaints every written cell.
 TEST(TerminalDevice, StopRestoresAndContinueRepaints) {
     PseudoTerminal pty;
     const termios before = pty.modes();
-    const pid_t child = childWithDevice(pty, busyWithServices);
+    const pid_t child = childWithDevice(pty, busyWithServices, ownProcessGroup);
     ASSERT_GT(child, 0);
     pty.readUntilContains(kHeart);
     kill(child, SIGTSTP);
     int status = 0;
     ASSERT_TRUE(waitForChild(child, &status, true));
     ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+    EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
     EXPECT_TRUE(sameModes(pty.modes(), before));
     pty.readUntil([](const std::string&) { return false; }, std::chrono::milliseconds(50));
 
@@ -318,30 +434,170 @@ TEST(TerminalDevice, StopRestoresAndContinueRepaints) {
     waitpid(child, &status, 0);
 }
 
-// When the terminal goes away, the program ends with a message instead of writing on forever.
-TEST(TerminalDevice, TerminalGoneEndsTheProgram) {
+// In an orphaned process group nobody could continue a stopped program, so the system drops the
+// stop: the program restores the terminal, is not stopped, and goes on in its modes with a full
+// repaint.
+TEST(TerminalDevice, StopInAnOrphanedProcessGroupGoesOn) {
     PseudoTerminal pty;
+    // A session of its own: the child's group has no parent in its session.
+    const pid_t child = childWithDevice(pty, busyWithServices, [] { setsid(); });
+    ASSERT_GT(child, 0);
+    pty.readUntilContains(kHeart);
+    kill(child, SIGTSTP);
+    const std::string after = pty.readUntil([](const std::string& s) {
+        const auto restored = s.find(kShowCursor);
+        return restored != std::string::npos && s.find("\x1b[2;2H", restored) != std::string::npos;
+    });
+    const auto restored = after.find(kShowCursor);
+    EXPECT_NE(restored, std::string::npos) << "the stop did not restore the terminal";
+    EXPECT_NE(after.find("\x1b[2;2H", restored), std::string::npos) << "no repaint after the stop";
+    int status = 0;
+    EXPECT_NE(waitpid(child, &status, WNOHANG | WUNTRACED), child) << "status " << status;
+    EXPECT_TRUE(eventually([&] { return (pty.modes().c_lflag & ICANON) == 0; }));
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+}
+
+// Paints a changing cell and sends a frame for each, counting the frames in `*frames` (shared
+// with the test), so a terminal that reads nothing soon blocks it in a write.
+std::function<void(TerminalDevice&)> floodingFrames(std::atomic<long>* frames) {
+    return [frames](TerminalDevice& device) {
+        for (int i = 0;; ++i) {
+            const char glyph = static_cast<char>(3 + i % 2);
+            const uint8_t attr = 0x0C;
+            device.writeCharStrAttr(&glyph, 1, 0, 0, &attr, 0);
+            device.flush();
+            frames->fetch_add(1);
+        }
+    };
+}
+
+// Shared between the test and its child.
+std::atomic<long>* sharedCounter() {
+    void* memory = mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? nullptr : new (memory) std::atomic<long>(0);
+}
+
+// The child sends no more frames: it is blocked in a write to the full terminal.
+bool blockedInAWrite(std::atomic<long>* frames) {
+    return eventually([&] {
+        const long before = frames->load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return before > 0 && frames->load() == before;
+    });
+}
+
+// A terminal that never reads again cannot hold the program: a signal still ends it, by that
+// signal, with the modes restored.
+TEST(TerminalDevice, SignalEndsTheProgramWhileTheTerminalReadsNothing) {
+    PseudoTerminal pty;
+    const termios before = pty.modes();
+    std::atomic<long>* frames = sharedCounter();
+    ASSERT_NE(frames, nullptr);
+    const pid_t child = childWithDevice(pty, floodingFrames(frames));
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(blockedInAWrite(frames)) << "the terminal's buffer never filled";
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(waitForChild(child, &status)) << "SIGTERM did not end the child";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(sameModes(pty.modes(), before));
+    munmap(frames, sizeof *frames);
+}
+
+// The terminal goes away (hung up) while the program paints. It ends as a hang-up ends a
+// program: by SIGHUP, whether the signal or a failed write comes first; where SIGHUP is ignored,
+// with a message and status 1.
+struct HangupCase {
+    const char* name;
+    void (*prepare)();
+    bool hangupIgnored;
+};
+
+void PrintTo(const HangupCase& c, std::ostream* os) { *os << c.name; }
+
+void noPreparation() {}
+
+// The pty becomes the child's controlling terminal, so the hang-up signals it.
+void controllingTerminal(int slave) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+}
+
+int hangupSlave = -1;
+
+class TerminalDeviceHangup : public ::testing::TestWithParam<HangupCase> {};
+
+TEST_P(TerminalDeviceHangup, EndsTheProgramCleanly) {
+    const HangupCase& c = GetParam();
+    PseudoTerminal pty;
+    hangupSlave = pty.slave();
     int errors[2];
     ASSERT_EQ(pipe(errors), 0);
-    const pid_t child = childWithDevice(pty, [&](TerminalDevice& device) {
-        dup2(errors[1], STDERR_FILENO);
-        for (uint16_t i = 0;; ++i) {
-            writeHeart(device, 0, static_cast<uint16_t>(i % 2));
-            device.flush();
-        }
-    });
+    const pid_t child = childWithDevice(
+        pty,
+        [&](TerminalDevice& device) {
+            dup2(errors[1], STDERR_FILENO);
+            for (uint16_t i = 0;; ++i) {
+                writeHeart(device, 0, static_cast<uint16_t>(i % 2));
+                device.flush();
+            }
+        },
+        [&] {
+            c.prepare();
+            if (c.hangupIgnored) signal(SIGHUP, SIG_IGN);
+        });
     ASSERT_GT(child, 0);
     close(errors[1]);
     pty.closeMaster();
     int status = 0;
     ASSERT_TRUE(waitForChild(child, &status)) << "the child wrote on to a terminal that was gone";
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    char message[256] = {};
-    const ssize_t n = read(errors[0], message, sizeof message - 1);
+    std::string message(256, '\0');
+    const ssize_t n = read(errors[0], message.data(), message.size());
+    message.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     close(errors[0]);
-    EXPECT_GT(n, 0);
-    EXPECT_NE(std::string(message).find("gone away"), std::string::npos) << message;
+    if (c.hangupIgnored) {
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(message.find("gone away"), std::string::npos) << message;
+    } else {
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status << ", " << message;
+        EXPECT_EQ(WTERMSIG(status), SIGHUP);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalDeviceHangup,
+                         ::testing::Values(HangupCase{"ControllingTerminal",
+                                                      [] { controllingTerminal(hangupSlave); },
+                                                      false},
+                                           HangupCase{"OtherTerminal", noPreparation, false},
+                                           HangupCase{"HangupIgnored", noPreparation, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Finishing on a terminal that has gone away (as at exit, during static destruction) restores
+// what it can and returns; it does not end the program from there.
+TEST(TerminalDevice, FinishOnAGoneTerminalReturns) {
+    PseudoTerminal pty;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = childWithDevice(pty, [&](TerminalDevice& device) {
+        close(go[1]);
+        char c;
+        if (read(go[0], &c, 1) != 1) _exit(102);
+        device.finish();
+        _exit(0);
+    });
+    ASSERT_GT(child, 0);
+    close(go[0]);
+    pty.closeMaster();
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    close(go[1]);
+    int status = 0;
+    ASSERT_TRUE(waitForChild(child, &status));
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "finish ended the program";
 }
 
 }  // namespace

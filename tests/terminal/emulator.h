@@ -1,0 +1,46 @@
+// libvterm as an independent terminal for tests: bytes go in, its screen and cursor come out.
+#pragma once
+
+#include <vterm.h>
+
+#include <cstdint>
+#include <string>
+
+namespace test_support {
+
+class Emulator {
+  public:
+    Emulator(int columns, int rows) : vt_(vterm_new(rows, columns)) {
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~Emulator() { vterm_free(vt_); }
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+    VTermScreenCell cell(int row, int col) const {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
+        return cell;
+    }
+
+    VTermPos cursor() const {
+        VTermPos pos{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+        return pos;
+    }
+
+    // The palette index of a colour, -1 when it is not an indexed colour.
+    static int indexOf(const VTermColor& color) {
+        return VTERM_COLOR_IS_INDEXED(&color) ? color.indexed.idx : -1;
+    }
+
+  private:
+    VTerm* vt_;
+    VTermScreen* screen_;
+};
+
+}  // namespace test_support
