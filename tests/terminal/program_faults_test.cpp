@@ -149,19 +149,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Ending{"QuitAfterAFullBuffer", SIGQUIT, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Stopped, the terminal is the shell's again; continued, the first frame repaints every cell
-// the program has painted, even on a terminal that was cleared meanwhile.
+// Run as a shell runs a job: stopped, the terminal is the shell's again; continued, the first
+// frame repaints every cell the program has painted, even on a terminal cleared meanwhile.
 TEST(ProgramFaults, StopThenContinueResumesWithAFullRepaint) {
     PseudoTerminal pty(kColumns, kRows);
     const termios before = pty.modes();
-    ProgramOnTerminal program(pty, glyphs());
+    ProgramOnTerminal program(pty, glyphs(), true);
+    ASSERT_GT(program.pid(), 0);
     ASSERT_TRUE(program.readUntil([](const std::string& out) {
         return glyphCellsAfter(out) == 79 * 24;
     })) << "the top-left 79 x 24 cells were never all painted";
 
     kill(program.pid(), SIGTSTP);
-    ASSERT_TRUE(program.waitWhileReading(true)) << "the program did not stop";
-    ASSERT_TRUE(WIFSTOPPED(program.status())) << "status " << program.status();
+    ASSERT_TRUE(program.waitUntilStopped()) << "the program did not stop";
     EXPECT_TRUE(sameModes(pty.modes(), before));
     program.readUntilQuiet();
     EXPECT_TRUE(cursorShownAtTheEnd(program.output()));

@@ -7,16 +7,55 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <fstream>
 #include <thread>
 
 namespace test_support {
 
-ProgramOnTerminal::ProgramOnTerminal(PseudoTerminal& pty, const std::vector<std::string>& command)
+namespace {
+
+[[noreturn]] void execute(const std::vector<std::string>& command) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+// What a job-control shell does for a foreground job; returns in the shell with the job's pid.
+pid_t startForegroundJob(int terminal, const std::vector<std::string>& command) {
+    const pid_t job = fork();
+    if (job == 0) {
+        // Taking the terminal from the background would stop the job with SIGTTOU.
+        signal(SIGTTOU, SIG_IGN);
+        setpgid(0, 0);
+        tcsetpgrp(terminal, getpid());
+        signal(SIGTTOU, SIG_DFL);
+        execute(command);
+    }
+    setpgid(job, job);
+    return job;
+}
+
+[[noreturn]] void waitForJob(pid_t job) {
+    int status = 0;
+    while (waitpid(job, &status, 0) == -1 && errno == EINTR) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+}  // namespace
+
+ProgramOnTerminal::ProgramOnTerminal(PseudoTerminal& pty, const std::vector<std::string>& command,
+                                     bool shellJob)
     : pty_(pty) {
-    int errors[2];
-    if (pipe(errors) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
+    int errors[2], job[2];
+    if (pipe(errors) != 0 || pipe(job) != 0) return;
+    waitFor_ = fork();
+    if (waitFor_ == 0) {
         setsid();
         close(pty.master());
         if (ioctl(pty.slave(), TIOCSCTTY, 0) != 0) _exit(120);
@@ -24,23 +63,25 @@ ProgramOnTerminal::ProgramOnTerminal(PseudoTerminal& pty, const std::vector<std:
         dup2(null, STDIN_FILENO);
         dup2(null, STDOUT_FILENO);
         dup2(errors[1], STDERR_FILENO);
-        setenv("TERM", "xterm-256color", 1);
-        setenv("LC_ALL", "C.UTF-8", 1);
-        std::vector<char*> argv;
-        for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        if (!shellJob) execute(command);
+        const pid_t program = startForegroundJob(pty.slave(), command);
+        if (write(job[1], &program, sizeof program) != sizeof program) _exit(121);
+        waitForJob(program);
     }
     close(errors[1]);
+    close(job[1]);
+    pid_ = waitFor_;
+    if (shellJob && read(job[0], &pid_, sizeof pid_) != sizeof pid_) pid_ = -1;
+    close(job[0]);
     errors_ = errors[0];
     fcntl(errors_, F_SETFL, O_NONBLOCK);
 }
 
 ProgramOnTerminal::~ProgramOnTerminal() {
-    if (pid_ > 0 && !ended_) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+    if (waitFor_ > 0 && !ended_) {
+        if (pid_ > 0) kill(pid_, SIGKILL);
+        kill(waitFor_, SIGKILL);
+        waitpid(waitFor_, nullptr, 0);
     }
     if (errors_ >= 0) close(errors_);
 }
@@ -64,12 +105,27 @@ bool ProgramOnTerminal::waitWhileReading(bool untraced, std::chrono::millisecond
     const bool done = eventually(
         [&] {
             readAvailable();
-            return waitpid(pid_, &status_, WNOHANG | (untraced ? WUNTRACED : 0)) == pid_;
+            return waitpid(waitFor_, &status_, WNOHANG | (untraced ? WUNTRACED : 0)) == waitFor_;
         },
         deadline);
     if (done && !WIFSTOPPED(status_)) ended_ = true;
     readAvailable();
     return done;
+}
+
+bool ProgramOnTerminal::waitUntilStopped(std::chrono::milliseconds deadline) {
+    const std::string stat = "/proc/" + std::to_string(pid_) + "/stat";
+    return eventually(
+        [&] {
+            readAvailable();
+            // The state follows the command name in parentheses: "pid (name) T ...".
+            std::ifstream in(stat);
+            std::string line;
+            std::getline(in, line);
+            const auto name = line.rfind(')');
+            return name != std::string::npos && line.compare(name, 3, ") T") == 0;
+        },
+        deadline);
 }
 
 void ProgramOnTerminal::readUntilQuiet(std::chrono::milliseconds quiet) {

@@ -17,8 +17,13 @@ namespace test_support {
 
 class ProgramOnTerminal {
   public:
-    // Runs `command` (its first word a path) with TERM=xterm-256color in a UTF-8 locale.
-    ProgramOnTerminal(PseudoTerminal& pty, const std::vector<std::string>& command);
+    // Runs `command` (its first word a path) with TERM=xterm-256color in a UTF-8 locale. As a
+    // `shellJob`, a small shell leads the session and runs the program as its foreground job,
+    // in a process group of its own: only then does SIGTSTP stop it (the system drops it for an
+    // orphaned group, such as a session leader's). pid() is the program's; the status the
+    // shell's, which exits with the job's status, or 128 + the signal that ended it.
+    ProgramOnTerminal(PseudoTerminal& pty, const std::vector<std::string>& command,
+                      bool shellJob = false);
     ~ProgramOnTerminal();
     ProgramOnTerminal(const ProgramOnTerminal&) = delete;
     ProgramOnTerminal& operator=(const ProgramOnTerminal&) = delete;
@@ -37,6 +42,8 @@ class ProgramOnTerminal {
     // Reads on, as a terminal always does, until the program ends (or stops, if `untraced`).
     bool waitWhileReading(bool untraced = false,
                           std::chrono::milliseconds deadline = std::chrono::seconds(30));
+    // Reads on until the program is stopped.
+    bool waitUntilStopped(std::chrono::milliseconds deadline = std::chrono::seconds(30));
     // Reads until nothing more comes for `quiet`.
     void readUntilQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
     // What the program has written to standard error so far.
@@ -47,6 +54,7 @@ class ProgramOnTerminal {
 
     PseudoTerminal& pty_;
     pid_t pid_ = -1;
+    pid_t waitFor_ = -1;  // the program, or the shell that runs it
     int errors_ = -1;
     int status_ = 0;
     bool ended_ = false;
