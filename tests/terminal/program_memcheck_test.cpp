@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kGlyph = "\xe2\x99\xa6";  // ♦, one of the four glyphs
 
 // A whole run, from start-up to the key that ends it, under memcheck: no error, and no block
-// left allocated at exit but libtinfo's caches (see libtinfo.supp).
+// left allocated at exit but the run-time caches named in run_time_caches.supp.
 TEST(ProgramMemcheck, WholeRunHasNoErrorsAndNoLeaks) {
     PseudoTerminal pty(80, 25);
     ProgramOnTerminal program(pty,
