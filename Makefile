@@ -14,7 +14,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
 FUZZ_FLAGS ?=
 
-.PHONY: all run test test-asan bench fuzz clean
+.PHONY: all run test test-asan bench fuzz format-check clean
 
 all:
 	@scripts/prerequisites.sh run
@@ -54,6 +54,11 @@ bench:
 		-DGLYPHS_WERROR=$(BENCH_WERROR) >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) >/dev/null
 	@$(BENCH_BUILD)/bench/glyphs-bench --program $(BENCH_BUILD)/app/glyphs
+
+# The checked-in clang-format style, on every C and C++ source; changes nothing.
+format-check:
+	@scripts/prerequisites.sh format
+	@clang-format --dry-run -Werror $$(git ls-files '*.c' '*.cpp' '*.h')
 
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

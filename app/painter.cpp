@@ -6,9 +6,9 @@
 namespace glyphs {
 namespace {
 
-constexpr int kGlyphCount = 4;   // codes 1 to 4: two faces, a heart, a diamond
+constexpr int kGlyphCount = 4;  // codes 1 to 4: two faces, a heart, a diamond
 constexpr int kColorCount = 16;
-constexpr int kColumns = 79;     // the top-left 79 × 24 cells of the window
+constexpr int kColumns = 79;  // the top-left 79 × 24 cells of the window
 constexpr int kRows = 24;
 constexpr int kLightGrey = 7;
 

@@ -20,10 +20,10 @@ bool parseCount(const char* text, long min, long max, long* value) {
 
 int main(int argc, char** argv) {
     long glyphCount = 2000, columns = 80, rows = 25;
-    const bool ok = (argc == 1 || argc == 2 || argc == 4) &&
-                    (argc < 2 || parseCount(argv[1], 1, 1000000000, &glyphCount)) &&
-                    (argc < 4 || (parseCount(argv[2], 1, 255, &columns) &&
-                                  parseCount(argv[3], 1, 255, &rows)));
+    const bool ok =
+        (argc == 1 || argc == 2 || argc == 4) &&
+        (argc < 2 || parseCount(argv[1], 1, 1000000000, &glyphCount)) &&
+        (argc < 4 || (parseCount(argv[2], 1, 255, &columns) && parseCount(argv[3], 1, 255, &rows)));
     if (!ok) {
         std::fprintf(stderr, "usage: %s [glyphs [columns rows]]  (glyphs >= 1; 1..255 each way)\n",
                      argv[0]);

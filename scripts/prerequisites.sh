@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that what a make target needs is on this machine. On Debian, as root, installs what is
 # missing with apt-get; otherwise says which packages to install and stops.
-#   scripts/prerequisites.sh run|test|bench|fuzz
+#   scripts/prerequisites.sh run|test|bench|fuzz|format
 set -euo pipefail
 
 target=${1:-run}
@@ -24,7 +24,7 @@ case "$target" in
     ;;
 esac
 case "$target" in
-  bench) need+=("file:/usr/include/benchmark/benchmark.h libbenchmark-dev") ;;
+  format) need=("cmd:clang-format clang-format") ;;
   fuzz) need+=("cmd:clang++ clang" "file:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-14-dev") ;;
 esac
 

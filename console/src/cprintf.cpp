@@ -45,7 +45,8 @@ void putDecimal(Chunk& chunk, int value) {
     char digits[10];
     int n = 0;
     // Work in unsigned so that the most negative int has a magnitude too.
-    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    unsigned magnitude =
+        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
     do {
         digits[n++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
@@ -95,8 +96,8 @@ ssize_t writeToChunk(void*, const char* bytes, size_t size) {
 FILE* chunkStream() {
     static char buffer[BUFSIZ];
     static FILE* stream = [] {
-        FILE* f = fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, writeToChunk, nullptr,
-                                                                   nullptr});
+        FILE* f = fopencookie(nullptr, "w",
+                              cookie_io_functions_t{nullptr, writeToChunk, nullptr, nullptr});
         if (f != nullptr) setvbuf(f, buffer, _IOFBF, sizeof buffer);
         return f;
     }();

@@ -5,7 +5,7 @@ namespace platform {
 namespace {
 
 class NullDevice final : public Device {
-public:
+  public:
     constexpr NullDevice() = default;
 
     uint16_t getMode(VIOMODEINFO*, uint16_t) override { return SERVICE_NO_DEVICE; }

@@ -16,12 +16,13 @@ using test_support::Calls;
 
 const Calls kOpening = {"VioGetMode(34, 0)", "VioSetCurType(0, 0, 0, 65535, 0)",
                         "VioWrtNCell(32, 30, 2000, 0, 0, 0)", "VioSetCurPos(0, 0, 0)"};
-const Calls kFirstGlyph = {"VioSetCurPos(10, 1, 0)", "VioGetCurPos(0)", "VioGetCurPos(0)",
-                           "VioWrtCharStrAtt(\"\\x03\", 1, 10, 1, 18, 0)",
+const Calls kFirstGlyph = {"VioSetCurPos(10, 1, 0)", "VioGetCurPos(0)",
+                           "VioGetCurPos(0)",        "VioWrtCharStrAtt(\"\\x03\", 1, 10, 1, 18, 0)",
                            "VioSetCurPos(10, 2, 0)", "KbdPeek(0)"};
-const Calls kSecondGlyph = {"VioSetCurPos(7, 57, 0)", "VioGetCurPos(0)", "VioGetCurPos(0)",
-                            "VioWrtCharStrAtt(\"\\x01\", 1, 7, 57, 29, 0)",
-                            "VioSetCurPos(7, 58, 0)", "KbdPeek(0)"};
+const Calls kSecondGlyph = {
+    "VioSetCurPos(7, 57, 0)", "VioGetCurPos(0)",
+    "VioGetCurPos(0)",        "VioWrtCharStrAtt(\"\\x01\", 1, 7, 57, 29, 0)",
+    "VioSetCurPos(7, 58, 0)", "KbdPeek(0)"};
 const Calls kClosing = {"VioGetMode(34, 0)", "VioSetCurType(14, 15, 0, 1, 0)",
                         "VioWrtNCell(32, 23, 2000, 0, 0, 0)", "VioSetCurPos(0, 0, 0)"};
 
@@ -33,7 +34,7 @@ Calls concat(std::initializer_list<Calls> parts) {
 
 // Start-up over a cell in yellow on blue with the blink bit: the program keeps the blue.
 class Painter : public test_support::ConsoleTest {
-protected:
+  protected:
     void SetUp() override {
         ConsoleTest::SetUp();
         glyphs::randSeed = 1;
@@ -70,7 +71,7 @@ TEST_F(Painter, ClosingLeavesABlankScreenInGreyOnTheStartupBackground) {
 
 // Paints exactly `glyphCount` glyphs on a memory screen of that size and leaves the picture.
 class PainterOnMemoryScreen : public testing::Test {
-protected:
+  protected:
     void paint(platform::MemoryScreen& screen, uint64_t glyphCount) {
         test_support::resetConsoleState();
         glyphs::randSeed = 1;

@@ -7,7 +7,7 @@
 namespace {
 
 class Random : public testing::Test {
-protected:
+  protected:
     void SetUp() override { glyphs::randSeed = 1; }  // as at load
 };
 

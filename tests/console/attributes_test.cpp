@@ -37,7 +37,12 @@ INSTANTIATE_TEST_SUITE_P(
         AttributeCase{"TextbackgroundKeepsBlink", [] { textbackground(4); }, 0x9F, 0xCF},
         AttributeCase{"TextattrLowByte", [] { textattr(0x1234); }, 0x07, 0x34},
         AttributeCase{"Highvideo", [] { highvideo(); }, 0x17, 0x1F},
-        AttributeCase{"HighThenLowvideo", [] { highvideo(); lowvideo(); }, 0x17, 0x17},
+        AttributeCase{"HighThenLowvideo",
+                      [] {
+                          highvideo();
+                          lowvideo();
+                      },
+                      0x17, 0x17},
         AttributeCase{"LowvideoOnBright", [] { lowvideo(); }, 0x9F, 0x97},
         AttributeCase{"NormvideoRestoresStartup", [] { normvideo(); }, 0x71, 0x4E}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <clocale>
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <functional>
 
@@ -14,7 +14,7 @@ namespace {
 using test_support::Calls;
 
 class Cprintf : public test_support::ConsoleTest {
-protected:
+  protected:
     void SetUp() override {
         ConsoleTest::SetUp();
         startUp();
@@ -59,17 +59,25 @@ const std::string kWrite80 = "VioWrtCharStrAtt(\"" + k80 + "\", 80, 3, 0, 7, 0)"
 INSTANTIATE_TEST_SUITE_P(
     Lengths, CprintfChunks,
     testing::Values(
-        ChunkCase{"Exactly80", [] { return cprintf("%s", k80.c_str()); }, 80,
+        ChunkCase{"Exactly80",
+                  [] { return cprintf("%s", k80.c_str()); },
+                  80,
                   {"VioGetCurPos(0)", "VioGetCurPos(0)", kWrite80, "VioSetCurPos(4, 0, 0)"}},
-        ChunkCase{"Exactly80ThroughWidth", [] { return cprintf("%80s", "x"); }, 80,
+        ChunkCase{"Exactly80ThroughWidth",
+                  [] { return cprintf("%80s", "x"); },
+                  80,
                   {"VioGetCurPos(0)", "VioGetCurPos(0)",
                    "VioWrtCharStrAtt(\"" + std::string(79, ' ') + "x\", 80, 3, 0, 7, 0)",
                    "VioSetCurPos(4, 0, 0)"}},
-        ChunkCase{"Then1More", [] { return cprintf("%s", k81.c_str()); }, 81,
+        ChunkCase{"Then1More",
+                  [] { return cprintf("%s", k81.c_str()); },
+                  81,
                   {"VioGetCurPos(0)", "VioGetCurPos(0)", kWrite80, "VioSetCurPos(4, 0, 0)",
                    "VioGetCurPos(0)", "VioGetCurPos(0)", "VioWrtCharStrAtt(\"y\", 1, 4, 0, 7, 0)",
                    "VioSetCurPos(4, 1, 0)"}},
-        ChunkCase{"Then1MoreThroughWidth", [] { return cprintf("%-81s|", "") - 1; }, 81,
+        ChunkCase{"Then1MoreThroughWidth",
+                  [] { return cprintf("%-81s|", "") - 1; },
+                  81,
                   {"VioGetCurPos(0)", "VioGetCurPos(0)",
                    "VioWrtCharStrAtt(\"" + std::string(80, ' ') + "\", 80, 3, 0, 7, 0)",
                    "VioSetCurPos(4, 0, 0)", "VioGetCurPos(0)", "VioGetCurPos(0)",
@@ -85,7 +93,7 @@ std::string screenText(const platform::MemoryScreen& screen, std::size_t n) {
 
 // The output on a 255 × 255 screen, with no control codes in it, must equal vsnprintf's.
 class CprintfMatchesTheCLibrary : public test_support::ConsoleTest {
-protected:
+  protected:
     CprintfMatchesTheCLibrary() : ConsoleTest(255, 255) {}
     void SetUp() override {
         ConsoleTest::SetUp();
@@ -109,9 +117,10 @@ protected:
     }
 };
 
-#define SAME_AS_SNPRINTF(...)                                  \
-    check(#__VA_ARGS__, [&] { return cprintf(__VA_ARGS__); }, \
-          [&](char* out, std::size_t n) { return std::snprintf(out, n, __VA_ARGS__); })
+#define SAME_AS_SNPRINTF(...)                               \
+    check(                                                  \
+        #__VA_ARGS__, [&] { return cprintf(__VA_ARGS__); }, \
+        [&](char* out, std::size_t n) { return std::snprintf(out, n, __VA_ARGS__); })
 
 TEST_F(CprintfMatchesTheCLibrary, ForEveryKindOfConversion) {
     const std::string longText(60000, 'q');  // fits on the screen without a scroll

@@ -9,7 +9,7 @@ using test_support::Calls;
 using test_support::modeRecord;
 
 class Cursor : public test_support::ConsoleTest {
-protected:
+  protected:
     void SetUp() override {
         ConsoleTest::SetUp();
         startUp();
@@ -21,11 +21,11 @@ TEST_F(Cursor, GotoxyAcceptsExactlyTheWindow) {
         int x, y;
         const char* call;  // nullptr: refused, no call
     };
-    for (const Case& c : {Case{1, 1, "VioSetCurPos(0, 0, 0)"}, Case{80, 25, "VioSetCurPos(24, 79, 0)"},
-                          Case{2, 11, "VioSetCurPos(10, 1, 0)"}, Case{81, 1, nullptr},
-                          Case{1, 26, nullptr}, Case{0, 5, nullptr}, Case{5, 0, nullptr},
-                          Case{-1, 5, nullptr}, Case{INT32_MIN, INT32_MIN, nullptr},
-                          Case{INT32_MAX, 1, nullptr}}) {
+    for (const Case& c :
+         {Case{1, 1, "VioSetCurPos(0, 0, 0)"}, Case{80, 25, "VioSetCurPos(24, 79, 0)"},
+          Case{2, 11, "VioSetCurPos(10, 1, 0)"}, Case{81, 1, nullptr}, Case{1, 26, nullptr},
+          Case{0, 5, nullptr}, Case{5, 0, nullptr}, Case{-1, 5, nullptr},
+          Case{INT32_MIN, INT32_MIN, nullptr}, Case{INT32_MAX, 1, nullptr}}) {
         device.clearCalls();
         gotoxy(c.x, c.y);
         EXPECT_EQ(device.calls, c.call ? Calls{c.call} : Calls{}) << c.x << ", " << c.y;

@@ -52,11 +52,15 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"BurstDisabled0", kColour80x25, 0, "VioSetMode(8, 5, 2, 40, 25, 0)", 0, 40, 25},
         SwitchCase{"Mono36Is80x50", kColour80x25, 36, "VioSetMode(8, 0, 0, 80, 50, 0)", 36, 80, 50},
         SwitchCase{"Mono37Is80x60", kColour80x25, 37, "VioSetMode(8, 0, 0, 80, 60, 0)", 37, 80, 60},
-        SwitchCase{"Mode64Through4350", kColour80x25, 64, "VioSetMode(8, 1, 4, 80, 50, 0)", 64, 80, 50},
-        SwitchCase{"LastAfterColourStartup", kColour80x25, -1, "VioSetMode(8, 1, 4, 80, 25, 0)", 3, 80, 25},
-        SwitchCase{"LastAfter4350Startup", kColour80x50, -1, "VioSetMode(8, 1, 4, 80, 50, 0)", 64, 80, 50},
+        SwitchCase{"Mode64Through4350", kColour80x25, 64, "VioSetMode(8, 1, 4, 80, 50, 0)", 64, 80,
+                   50},
+        SwitchCase{"LastAfterColourStartup", kColour80x25, -1, "VioSetMode(8, 1, 4, 80, 25, 0)", 3,
+                   80, 25},
+        SwitchCase{"LastAfter4350Startup", kColour80x50, -1, "VioSetMode(8, 1, 4, 80, 50, 0)", 64,
+                   80, 50},
         SwitchCase{"Startup65", kColour132x25, 65, "VioSetMode(8, 1, 4, 132, 25, 0)", 65, 132, 25},
-        SwitchCase{"LastAfter65Startup", kColour132x25, -1, "VioSetMode(8, 1, 4, 132, 25, 0)", 65, 132, 25},
+        SwitchCase{"LastAfter65Startup", kColour132x25, -1, "VioSetMode(8, 1, 4, 132, 25, 0)", 65,
+                   132, 25},
         SwitchCase{"Mode100MatchesNothing", kColour80x25, 100, nullptr, 3, 80, 25},
         SwitchCase{"Mode259MatchesNothing", kColour80x25, 259, nullptr, 3, 80, 25}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -93,7 +97,8 @@ TEST_F(ModeSwitchFromStartup, FailedSwitchChangesNothing) {
 
 TEST_F(ModeSwitchFromStartup, StartupModeAfterGraphicsSetsGraphicsAgain) {
     device.modeAnswer = modeRecord(VIOMODEINFO_QUERY_LENGTH, 3, 4, 80, 30, 480);
-    device.scriptCodes("VioSetMode", {SERVICE_BAD_MODE, SERVICE_OK});  // start-up falls back to 80 × 25
+    device.scriptCodes("VioSetMode",
+                       {SERVICE_BAD_MODE, SERVICE_OK});  // start-up falls back to 80 × 25
     startUp();
     ASSERT_EQ(_LastMode, 3);
     device.scriptCodes("VioSetMode", {SERVICE_OK});  // a display that takes the graphics mode

@@ -8,7 +8,7 @@ namespace {
 using test_support::Calls;
 
 class Output : public test_support::ConsoleTest {
-protected:
+  protected:
     void SetUp() override {
         ConsoleTest::SetUp();
         startUp();
@@ -40,6 +40,7 @@ TEST_P(Writer, WritesRunsAndMovesTheCursorOnce) {
 
 const char* kScrollWhole = "VioScrollUp(0, 0, 24, 79, 1, 32, 7, 0)";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, Writer,
     testing::Values(
@@ -66,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"VioWrtCharStrAtt(\"\\x00\\x09\\x1b\", 3, 0, 0, 7, 0)"}, 0, 3},
         WriterCase{"NothingToWrite", 9, 9, "", {}, 9, 9}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(Output, LastCellScrollLeavesTheCharacterAboveABlankRow) {
     textattr(0x1E);
@@ -100,10 +102,16 @@ struct WscrollCase {
 TEST_F(Output, WrapWithWscrollAboveOneStaysInsideTheWindow) {
     for (const WscrollCase& c : {
              WscrollCase{2, 10, {"VioWrtCharStrAtt(\"x\", 1, 10, 79, 7, 0)"}, 12},
-             WscrollCase{2, 24, {"VioWrtCharStrAtt(\"x\", 1, 24, 79, 7, 0)",
-                                 "VioScrollUp(0, 0, 24, 79, 2, 32, 7, 0)"}, 24},
-             WscrollCase{3, 23, {"VioWrtCharStrAtt(\"x\", 1, 23, 79, 7, 0)",
-                                 "VioScrollUp(0, 0, 24, 79, 2, 32, 7, 0)"}, 24},
+             WscrollCase{2,
+                         24,
+                         {"VioWrtCharStrAtt(\"x\", 1, 24, 79, 7, 0)",
+                          "VioScrollUp(0, 0, 24, 79, 2, 32, 7, 0)"},
+                         24},
+             WscrollCase{3,
+                         23,
+                         {"VioWrtCharStrAtt(\"x\", 1, 23, 79, 7, 0)",
+                          "VioScrollUp(0, 0, 24, 79, 2, 32, 7, 0)"},
+                         24},
              WscrollCase{0, 24, {"VioWrtCharStrAtt(\"x\", 1, 24, 79, 7, 0)"}, 24},
          }) {
         SCOPED_TRACE(testing::Message() << "_wscroll " << c.wscroll << ", row " << c.row);
@@ -144,8 +152,8 @@ TEST_F(Output, ClrscrFillsANarrowWindowRowByRow) {
     _video.winRight = 5;
     _video.winBottom = 2;
     clrscr();
-    EXPECT_EQ(device.calls, (Calls{"VioWrtNCell(32, 7, 4, 1, 2, 0)", "VioWrtNCell(32, 7, 4, 2, 2, 0)",
-                                   "VioSetCurPos(1, 2, 0)"}));
+    EXPECT_EQ(device.calls, (Calls{"VioWrtNCell(32, 7, 4, 1, 2, 0)",
+                                   "VioWrtNCell(32, 7, 4, 2, 2, 0)", "VioSetCurPos(1, 2, 0)"}));
 }
 
 TEST_F(Output, ClrscrInTheAllZeroStateBlanksOneCell) {

@@ -9,8 +9,7 @@ namespace {
 using test_support::Calls;
 using test_support::ConsoleTest;
 
-VIOMODEINFO modeAnswer(uint8_t type, uint8_t colors, uint16_t cols, uint16_t rows,
-                       uint16_t vres) {
+VIOMODEINFO modeAnswer(uint8_t type, uint8_t colors, uint16_t cols, uint16_t rows, uint16_t vres) {
     return test_support::modeRecord(VIOMODEINFO_QUERY_LENGTH, type, colors, cols, rows, vres);
 }
 
@@ -118,16 +117,21 @@ TEST_P(StartupInGraphics, LeavesGraphicsOrGivesUp) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, StartupInGraphics,
-    testing::Values(GraphicsCase{"SameSizeAccepted", {0}, {"VioSetMode(8, 1, 4, 80, 30, 0)"},
-                                 65, {0, 0, 79, 29}, 7},
-                    GraphicsCase{"FallsBackTo80x25",
-                                 {SERVICE_BAD_MODE, 0},
-                                 {"VioSetMode(8, 1, 4, 80, 30, 0)", "VioSetMode(8, 1, 4, 80, 25, 0)"},
-                                 3, {0, 0, 79, 24}, 7},
-                    GraphicsCase{"BothRefusedLeavesAllZero",
-                                 {SERVICE_BAD_MODE, SERVICE_BAD_MODE},
-                                 {"VioSetMode(8, 1, 4, 80, 30, 0)", "VioSetMode(8, 1, 4, 80, 25, 0)"},
-                                 0, {0, 0, 0, 0}, 0}),
+    testing::Values(
+        GraphicsCase{
+            "SameSizeAccepted", {0}, {"VioSetMode(8, 1, 4, 80, 30, 0)"}, 65, {0, 0, 79, 29}, 7},
+        GraphicsCase{"FallsBackTo80x25",
+                     {SERVICE_BAD_MODE, 0},
+                     {"VioSetMode(8, 1, 4, 80, 30, 0)", "VioSetMode(8, 1, 4, 80, 25, 0)"},
+                     3,
+                     {0, 0, 79, 24},
+                     7},
+        GraphicsCase{"BothRefusedLeavesAllZero",
+                     {SERVICE_BAD_MODE, SERVICE_BAD_MODE},
+                     {"VioSetMode(8, 1, 4, 80, 30, 0)", "VioSetMode(8, 1, 4, 80, 25, 0)"},
+                     0,
+                     {0, 0, 0, 0},
+                     0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Startup, FailedQueryFallsBackTo80x25InAttribute7) {
@@ -177,10 +181,10 @@ TEST(ModeNumberOf, LooksUpGroupRowsAndWidth) {
     struct Case {
         int type, rows, cols, expected;
     };
-    for (const Case& c : {Case{1, 25, 80, 3}, Case{1, 14, 40, 8}, Case{5, 60, 80, 31},
-                          Case{4, 60, 40, 36}, Case{4, 60, 80, 37}, Case{4, 50, 40, 36},
-                          Case{0, 43, 80, 17}, Case{1, 25 + 256, 80, 3}, Case{1, 24, 80, -1},
-                          Case{1, 25, 132, -1}}) {
+    for (const Case& c :
+         {Case{1, 25, 80, 3}, Case{1, 14, 40, 8}, Case{5, 60, 80, 31}, Case{4, 60, 40, 36},
+          Case{4, 60, 80, 37}, Case{4, 50, 40, 36}, Case{0, 43, 80, 17}, Case{1, 25 + 256, 80, 3},
+          Case{1, 24, 80, -1}, Case{1, 25, 132, -1}}) {
         EXPECT_EQ(modeNumberOf(c.type, c.rows, c.cols), c.expected)
             << "type " << c.type << ", " << c.cols << " x " << c.rows;
     }

@@ -150,13 +150,25 @@ INSTANTIATE_TEST_SUITE_P(
     Rectangles, MemoryScreenScroll,
     testing::Values(
         ScrollCase{"UpOneWholeScreen", true, 0, 0, 3, 4, 1, {"fghij", "klmno", "pqrst", "....."}},
-        ScrollCase{"DownOneWholeScreen", false, 0, 0, 3, 4, 1, {".....", "abcde", "fghij", "klmno"}},
+        ScrollCase{
+            "DownOneWholeScreen", false, 0, 0, 3, 4, 1, {".....", "abcde", "fghij", "klmno"}},
         ScrollCase{"UpInsideRectangle", true, 1, 1, 2, 3, 1, {"abcde", "flmnj", "k...o", "pqrst"}},
-        ScrollCase{"DownTwoInsideRectangle", false, 0, 2, 3, 3, 2, {"ab..e", "fg..j", "klcdo", "pqhit"}},
-        ScrollCase{"ClippedToTheScreen", true, 2, 3, 0xFFFF, 0xFFFF, 1, {"abcde", "fghij", "klmst", "pqr.."}},
-        ScrollCase{"CountNotBelowHeightBlanks", true, 1, 0, 2, 4, 2, {"abcde", ".....", ".....", "pqrst"}},
-        ScrollCase{"HugeCountBlanks", false, 0, 0, 3, 4, 0xFFFF, {".....", ".....", ".....", "....."}},
-        ScrollCase{"ZeroLinesMovesNothing", true, 0, 0, 3, 4, 0, {"abcde", "fghij", "klmno", "pqrst"}}),
+        ScrollCase{
+            "DownTwoInsideRectangle", false, 0, 2, 3, 3, 2, {"ab..e", "fg..j", "klcdo", "pqhit"}},
+        ScrollCase{"ClippedToTheScreen",
+                   true,
+                   2,
+                   3,
+                   0xFFFF,
+                   0xFFFF,
+                   1,
+                   {"abcde", "fghij", "klmst", "pqr.."}},
+        ScrollCase{
+            "CountNotBelowHeightBlanks", true, 1, 0, 2, 4, 2, {"abcde", ".....", ".....", "pqrst"}},
+        ScrollCase{
+            "HugeCountBlanks", false, 0, 0, 3, 4, 0xFFFF, {".....", ".....", ".....", "....."}},
+        ScrollCase{
+            "ZeroLinesMovesNothing", true, 0, 0, 3, 4, 0, {"abcde", "fghij", "klmno", "pqrst"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MemoryScreen, InvertedScrollRectangleIsRefused) {
@@ -191,10 +203,12 @@ TEST(MemoryScreen, SetModeRefusesGraphicsAndBadSizes) {
         uint16_t code;
     };
     for (const Case& c : {
-             Case{modeRecord(VIOMODEINFO_SET_LENGTH, MODE_TYPE_COLOR | MODE_TYPE_GRAPHICS, 4, 80, 25),
+             Case{modeRecord(VIOMODEINFO_SET_LENGTH, MODE_TYPE_COLOR | MODE_TYPE_GRAPHICS, 4, 80,
+                             25),
                   SERVICE_BAD_MODE},
              Case{modeRecord(VIOMODEINFO_SET_LENGTH, MODE_TYPE_COLOR, 4, 0, 25), SERVICE_BAD_MODE},
-             Case{modeRecord(VIOMODEINFO_SET_LENGTH, MODE_TYPE_COLOR, 4, 80, 256), SERVICE_BAD_MODE},
+             Case{modeRecord(VIOMODEINFO_SET_LENGTH, MODE_TYPE_COLOR, 4, 80, 256),
+                  SERVICE_BAD_MODE},
              Case{modeRecord(6, MODE_TYPE_COLOR, 4, 80, 25), SERVICE_BAD_LENGTH},
          }) {
         EXPECT_EQ(screen.setMode(&c.mode, 0), c.code);

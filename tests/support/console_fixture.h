@@ -12,7 +12,7 @@ namespace test_support {
 void resetConsoleState();
 
 class ConsoleTest : public ::testing::Test {
-protected:
+  protected:
     explicit ConsoleTest(int columns = 80, int rows = 25) : screen(columns, rows), device(screen) {}
 
     void SetUp() override;

@@ -72,8 +72,8 @@ uint16_t RecordingDevice::setCurPos(uint16_t row, uint16_t col, uint16_t handle)
     return screen_.setCurPos(row, col, handle);
 }
 
-uint16_t RecordingDevice::readCellStr(uint8_t* cells, uint16_t* length, uint16_t row,
-                                      uint16_t col, uint16_t handle) {
+uint16_t RecordingDevice::readCellStr(uint8_t* cells, uint16_t* length, uint16_t row, uint16_t col,
+                                      uint16_t handle) {
     if (auto rc = record("VioReadCellStr", join(length ? *length : 0, row, col, handle))) {
         return *rc;
     }
@@ -101,8 +101,7 @@ uint16_t RecordingDevice::writeCharStrAttr(const char* chars, uint16_t count, ui
 
 uint16_t RecordingDevice::writeNCell(const uint8_t* cell, uint16_t count, uint16_t row,
                                      uint16_t col, uint16_t handle) {
-    const std::string args =
-        cell ? join(cell[0], cell[1], count, row, col, handle) : "null";
+    const std::string args = cell ? join(cell[0], cell[1], count, row, col, handle) : "null";
     if (auto rc = record("VioWrtNCell", args)) return *rc;
     return screen_.writeNCell(cell, count, row, col, handle);
 }
@@ -115,9 +114,8 @@ uint16_t RecordingDevice::scrollUp(uint16_t top, uint16_t left, uint16_t bottom,
     return screen_.scrollUp(top, left, bottom, right, lines, cell, handle);
 }
 
-uint16_t RecordingDevice::scrollDown(uint16_t top, uint16_t left, uint16_t bottom,
-                                     uint16_t right, uint16_t lines, const uint8_t* cell,
-                                     uint16_t handle) {
+uint16_t RecordingDevice::scrollDown(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
+                                     uint16_t lines, const uint8_t* cell, uint16_t handle) {
     const std::string args =
         join(top, left, bottom, right, lines, cell ? cell[0] : -1, cell ? cell[1] : -1, handle);
     if (auto rc = record("VioScrollDn", args)) return *rc;

@@ -29,7 +29,7 @@ inline VIOMODEINFO modeRecord(uint16_t length, uint8_t type, uint8_t colors, uin
 }
 
 class RecordingDevice : public platform::Device {
-public:
+  public:
     explicit RecordingDevice(platform::MemoryScreen& screen) : screen_(screen) {}
 
     // Every call so far, as "Name(arg, arg, ...)": numbers in decimal, characters as a quoted
@@ -59,14 +59,14 @@ public:
                               const uint8_t* attr, uint16_t handle) override;
     uint16_t writeNCell(const uint8_t* cell, uint16_t count, uint16_t row, uint16_t col,
                         uint16_t handle) override;
-    uint16_t scrollUp(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
-                      uint16_t lines, const uint8_t* cell, uint16_t handle) override;
+    uint16_t scrollUp(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint16_t lines,
+                      const uint8_t* cell, uint16_t handle) override;
     uint16_t scrollDown(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
                         uint16_t lines, const uint8_t* cell, uint16_t handle) override;
     uint16_t peekKey(KBDKEYINFO* key, uint16_t handle) override;
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
 
-private:
+  private:
     // Logs the call; returns its scripted code, if it has one.
     std::optional<uint16_t> record(const std::string& service, const std::string& args);
 

@@ -10,7 +10,7 @@
 namespace platform {
 
 class Device {
-public:
+  public:
     virtual ~Device() = default;
 
     virtual uint16_t getMode(VIOMODEINFO* mode, uint16_t handle) = 0;
@@ -21,8 +21,8 @@ public:
                                  uint16_t handle) = 0;
     virtual uint16_t getBuf(void** buffer, uint16_t* length, uint16_t handle) = 0;
     virtual uint16_t setCurType(const VIOCURSORINFO* cursor, uint16_t handle) = 0;
-    virtual uint16_t writeCharStrAttr(const char* chars, uint16_t count, uint16_t row,
-                                      uint16_t col, const uint8_t* attr, uint16_t handle) = 0;
+    virtual uint16_t writeCharStrAttr(const char* chars, uint16_t count, uint16_t row, uint16_t col,
+                                      const uint8_t* attr, uint16_t handle) = 0;
     virtual uint16_t writeNCell(const uint8_t* cell, uint16_t count, uint16_t row, uint16_t col,
                                 uint16_t handle) = 0;
     virtual uint16_t scrollUp(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,

@@ -18,10 +18,10 @@
 namespace platform {
 
 class MemoryScreen : public Device {
-public:
-    static constexpr int kMaxSize = 255;       // columns and rows are 1..255
+  public:
+    static constexpr int kMaxSize = 255;  // columns and rows are 1..255
     static constexpr uint8_t kBlank = ' ';
-    static constexpr uint8_t kBlankAttr = 7;   // light grey on black
+    static constexpr uint8_t kBlankAttr = 7;     // light grey on black
     static constexpr uint16_t kCellHeight = 16;  // scan lines per row
     static constexpr uint16_t kCellWidth = 8;    // pixels per column
 
@@ -40,8 +40,8 @@ public:
                               const uint8_t* attr, uint16_t handle) override;
     uint16_t writeNCell(const uint8_t* cell, uint16_t count, uint16_t row, uint16_t col,
                         uint16_t handle) override;
-    uint16_t scrollUp(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
-                      uint16_t lines, const uint8_t* cell, uint16_t handle) override;
+    uint16_t scrollUp(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint16_t lines,
+                      const uint8_t* cell, uint16_t handle) override;
     uint16_t scrollDown(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
                         uint16_t lines, const uint8_t* cell, uint16_t handle) override;
     uint16_t peekKey(KBDKEYINFO* key, uint16_t handle) override;
@@ -74,7 +74,7 @@ public:
 
     int beepCount() const { return beeps_; }
 
-private:
+  private:
     std::size_t cellIndex(int row, int col) const {
         return (static_cast<std::size_t>(row) * columns_ + col) * 2;
     }

@@ -16,22 +16,18 @@ extern "C" {
 /* Return codes. */
 enum {
     SERVICE_OK = 0,
-    SERVICE_NO_DEVICE = 1,     /* no device installed */
-    SERVICE_BAD_HANDLE = 2,    /* a handle other than 0 */
-    SERVICE_BAD_ROW = 3,       /* row outside the screen */
-    SERVICE_BAD_COLUMN = 4,    /* column outside the screen */
-    SERVICE_BAD_MODE = 5,      /* mode refused: graphics, or a size outside 1..255 */
-    SERVICE_BAD_LENGTH = 6,    /* a record or buffer length too small */
-    SERVICE_BAD_ARGUMENT = 7,  /* a null address or an empty rectangle */
-    SERVICE_DEVICE_ERROR = 8   /* the device could not do it (I/O failed) */
+    SERVICE_NO_DEVICE = 1,    /* no device installed */
+    SERVICE_BAD_HANDLE = 2,   /* a handle other than 0 */
+    SERVICE_BAD_ROW = 3,      /* row outside the screen */
+    SERVICE_BAD_COLUMN = 4,   /* column outside the screen */
+    SERVICE_BAD_MODE = 5,     /* mode refused: graphics, or a size outside 1..255 */
+    SERVICE_BAD_LENGTH = 6,   /* a record or buffer length too small */
+    SERVICE_BAD_ARGUMENT = 7, /* a null address or an empty rectangle */
+    SERVICE_DEVICE_ERROR = 8  /* the device could not do it (I/O failed) */
 };
 
 /* Mode record type flags. */
-enum {
-    MODE_TYPE_COLOR = 0x01,
-    MODE_TYPE_GRAPHICS = 0x02,
-    MODE_TYPE_NO_BURST = 0x04
-};
+enum { MODE_TYPE_COLOR = 0x01, MODE_TYPE_GRAPHICS = 0x02, MODE_TYPE_NO_BURST = 0x04 };
 
 /* Mode record. The first 8 bytes (length, type flags, colour bits, columns, rows) are what a mode
  * set reads; a query fills at most `length` bytes of the whole record. */
