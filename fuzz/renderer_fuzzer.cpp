@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator.h"
 #include "platform/memory_screen.h"
 #include "terminal/capabilities.h"
 #include "terminal/cp437.h"
@@ -83,45 +84,7 @@ const std::vector<Capabilities>& capabilitySets() {
     return sets;
 }
 
-class Emulator {
-  public:
-    Emulator(int rows, int columns, bool utf8) : vt_(vterm_new(rows, columns)) {
-        vterm_set_utf8(vt_, utf8 ? 1 : 0);
-        screen_ = vterm_obtain_screen(vt_);
-        callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* self) {
-            if (prop == VTERM_PROP_CURSORVISIBLE) {
-                static_cast<Emulator*>(self)->cursorVisible_ = value->boolean != 0;
-            }
-            return 1;
-        };
-        vterm_screen_set_callbacks(screen_, &callbacks_, this);
-        vterm_screen_reset(screen_, 1);
-    }
-    ~Emulator() { vterm_free(vt_); }
-    Emulator(const Emulator&) = delete;
-    Emulator& operator=(const Emulator&) = delete;
-
-    void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-    void resize(int rows, int columns) { vterm_set_size(vt_, rows, columns); }
-
-    VTermScreenCell cell(int row, int col) const {
-        VTermScreenCell cell{};
-        vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
-        return cell;
-    }
-    VTermPos cursor() const {
-        VTermPos pos{};
-        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-        return pos;
-    }
-    bool cursorVisible() const { return cursorVisible_; }
-
-  private:
-    VTerm* vt_;
-    VTermScreen* screen_;
-    VTermScreenCallbacks callbacks_{};
-    bool cursorVisible_ = true;
-};
+using test_support::Emulator;
 
 // The logical screen with the marks of the cells the program has written, kept as the terminal
 // device keeps them. The memory screen is made once: a mode switch resets it for each input.
@@ -169,17 +132,13 @@ struct Session {
           renderer(c, u),
           windowColumns(columns),
           windowRows(rows),
-          emulator(rows, columns, u) {}
+          emulator(columns, rows, u) {}
 };
 
 uint32_t expectedCodePoint(uint8_t code, bool utf8) {
     return utf8 ? static_cast<uint32_t>(platform::terminal::unicodeOf(code))
                 : static_cast<uint32_t>(
                       static_cast<unsigned char>(platform::terminal::asciiOf(code)));
-}
-
-int indexOf(const VTermColor& color) {
-    return VTERM_COLOR_IS_INDEXED(&color) ? color.indexed.idx : -1;
 }
 
 void checkCell(const Session& s, int r, int c) {
@@ -203,9 +162,9 @@ void checkCell(const Session& s, int r, int c) {
     }
     const bool sixteen = s.caps.colors >= 16;
     const uint8_t fg = platform::terminal::ansiColorOf(platform::terminal::foregroundOf(attr));
-    if (indexOf(cell.fg) != (sixteen ? fg : (fg & 7))) fail("wrong foreground", r, c);
+    if (Emulator::indexOf(cell.fg) != (sixteen ? fg : (fg & 7))) fail("wrong foreground", r, c);
     if (cell.attrs.bold != ((!sixteen && (fg & 8)) ? 1u : 0u)) fail("wrong bold", r, c);
-    if (indexOf(cell.bg) !=
+    if (Emulator::indexOf(cell.bg) !=
         platform::terminal::ansiColorOf(platform::terminal::backgroundOf(attr))) {
         fail("wrong background", r, c);
     }
@@ -381,7 +340,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case Change::kWindowResize:
                 s.windowColumns = in.ConsumeIntegralInRange(1, kMaxWindowColumns);
                 s.windowRows = in.ConsumeIntegralInRange(1, kMaxWindowRows);
-                s.emulator.resize(s.windowRows, s.windowColumns);
+                s.emulator.resize(s.windowColumns, s.windowRows);
                 s.renderer.forgetTerminal();
                 s.unwrittenMayShowAnything = true;
                 break;

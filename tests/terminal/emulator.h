@@ -10,9 +10,16 @@ namespace test_support {
 
 class Emulator {
   public:
-    Emulator(int columns, int rows) : vt_(vterm_new(rows, columns)) {
-        vterm_set_utf8(vt_, 1);
+    Emulator(int columns, int rows, bool utf8 = true) : vt_(vterm_new(rows, columns)) {
+        vterm_set_utf8(vt_, utf8 ? 1 : 0);
         screen_ = vterm_obtain_screen(vt_);
+        callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* self) {
+            if (prop == VTERM_PROP_CURSORVISIBLE) {
+                static_cast<Emulator*>(self)->cursorVisible_ = value->boolean != 0;
+            }
+            return 1;
+        };
+        vterm_screen_set_callbacks(screen_, &callbacks_, this);
         vterm_screen_reset(screen_, 1);
     }
     ~Emulator() { vterm_free(vt_); }
@@ -20,6 +27,7 @@ class Emulator {
     Emulator& operator=(const Emulator&) = delete;
 
     void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+    void resize(int columns, int rows) { vterm_set_size(vt_, rows, columns); }
 
     VTermScreenCell cell(int row, int col) const {
         VTermScreenCell cell{};
@@ -33,6 +41,8 @@ class Emulator {
         return pos;
     }
 
+    bool cursorVisible() const { return cursorVisible_; }
+
     // The palette index of a colour, -1 when it is not an indexed colour.
     static int indexOf(const VTermColor& color) {
         return VTERM_COLOR_IS_INDEXED(&color) ? color.indexed.idx : -1;
@@ -41,6 +51,8 @@ class Emulator {
   private:
     VTerm* vt_;
     VTermScreen* screen_;
+    VTermScreenCallbacks callbacks_{};
+    bool cursorVisible_ = true;
 };
 
 }  // namespace test_support
