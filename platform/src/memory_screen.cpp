@@ -12,6 +12,17 @@ int clampSize(int n) { return std::clamp(n, 1, MemoryScreen::kMaxSize); }
 
 }  // namespace
 
+uint16_t copyModeRecord(const VIOMODEINFO& source, VIOMODEINFO* mode) {
+    if (mode == nullptr) return SERVICE_BAD_ARGUMENT;
+    // The length word says how much of the record the caller has room for.
+    const std::size_t wanted = std::min<std::size_t>(mode->length, sizeof(VIOMODEINFO));
+    if (wanted < sizeof(mode->length)) return SERVICE_BAD_LENGTH;
+    std::memcpy(reinterpret_cast<uint8_t*>(mode) + sizeof(mode->length),
+                reinterpret_cast<const uint8_t*>(&source) + sizeof(source.length),
+                wanted - sizeof(mode->length));
+    return SERVICE_OK;
+}
+
 MemoryScreen::MemoryScreen(int columns, int rows)
     : cells_(static_cast<std::size_t>(kMaxSize) * kMaxSize * 2) {
     mode_.length = VIOMODEINFO_QUERY_LENGTH;
@@ -45,14 +56,7 @@ uint16_t MemoryScreen::checkPosition(uint16_t row, uint16_t col, uint16_t handle
 
 uint16_t MemoryScreen::getMode(VIOMODEINFO* mode, uint16_t handle) {
     if (handle != 0) return SERVICE_BAD_HANDLE;
-    if (mode == nullptr) return SERVICE_BAD_ARGUMENT;
-    // The length word says how much of the record the caller has room for.
-    const std::size_t wanted = std::min<std::size_t>(mode->length, sizeof(VIOMODEINFO));
-    if (wanted < sizeof(mode->length)) return SERVICE_BAD_LENGTH;
-    std::memcpy(reinterpret_cast<uint8_t*>(mode) + sizeof(mode->length),
-                reinterpret_cast<const uint8_t*>(&mode_) + sizeof(mode_.length),
-                wanted - sizeof(mode->length));
-    return SERVICE_OK;
+    return copyModeRecord(mode_, mode);
 }
 
 uint16_t MemoryScreen::setMode(const VIOMODEINFO* mode, uint16_t handle) {

@@ -1,7 +1,6 @@
 #include "recording_device.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace test_support {
 namespace {
@@ -47,12 +46,8 @@ std::optional<uint16_t> RecordingDevice::record(const std::string& service,
 
 uint16_t RecordingDevice::getMode(VIOMODEINFO* mode, uint16_t handle) {
     if (auto rc = record("VioGetMode", join(mode ? mode->length : 0, handle))) return *rc;
-    if (!modeAnswer || mode == nullptr) return screen_.getMode(mode, handle);
-    const std::size_t wanted = std::min<std::size_t>(mode->length, sizeof(VIOMODEINFO));
-    if (wanted < sizeof(mode->length)) return SERVICE_BAD_LENGTH;
-    std::memcpy(reinterpret_cast<uint8_t*>(mode) + 2,
-                reinterpret_cast<const uint8_t*>(&*modeAnswer) + 2, wanted - 2);
-    return SERVICE_OK;
+    if (!modeAnswer) return screen_.getMode(mode, handle);
+    return platform::copyModeRecord(*modeAnswer, mode);
 }
 
 uint16_t RecordingDevice::setMode(const VIOMODEINFO* m, uint16_t handle) {

@@ -17,6 +17,10 @@
 
 namespace platform {
 
+// Answers a mode query with `source`: fills as much of `mode` after its length word as that
+// word asks for, and never more than the record.
+uint16_t copyModeRecord(const VIOMODEINFO& source, VIOMODEINFO* mode);
+
 class MemoryScreen : public Device {
   public:
     static constexpr int kMaxSize = 255;  // columns and rows are 1..255
