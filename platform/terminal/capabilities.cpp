@@ -23,6 +23,8 @@ Capabilities ansiCapabilities() {
         .clearScreen = "\033[H\033[2J",
         .bell = "\a",
         .colors = 8,
+        // The key decoder knows the common xterm/VT forms for every terminal.
+        .keys = {},
     };
 }
 
@@ -75,6 +77,10 @@ bool loadCapabilities(const char* term, int fd, Capabilities* caps, std::string*
     loaded.bell = terminfoString("bel");
     if (loaded.bell.empty()) loaded.bell = ansi.bell;
     loaded.bottomRightScrolls = terminfoFlag("am") && !terminfoFlag("xenl");
+    for (const std::string& name : keyCapabilityNames()) {
+        std::string bytes = terminfoString(name.c_str());
+        if (!bytes.empty()) loaded.keys.strings.push_back({name, std::move(bytes)});
+    }
     *caps = loaded;
     // Everything is copied out; tiparm needs no loaded terminal.
     unloadTerminfo();

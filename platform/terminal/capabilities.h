@@ -9,11 +9,14 @@
 //   clear          after a mode switch, so nothing of the old mode stays on the glass
 //   bel            the bell for a beep
 //   am, xenl       auto margins without the delayed wrap: the bottom-right cell would scroll
+//   kcuu1, kf1...  what the keys send, for the key decoder (see keyCapabilityNames)
 // Strings are terminfo templates, expanded with tiparm. Synchronized output (DEC mode 2026) has
 // no standard capability and is sent as is; terminals that do not know it ignore it.
 #pragma once
 
 #include <string>
+
+#include "key_decoder.h"
 
 namespace platform::terminal {
 
@@ -31,12 +34,14 @@ struct Capabilities {
     std::string bell;
     int colors = 8;
     bool bottomRightScrolls = false;
+    KeyStrings keys;
 };
 
 inline constexpr const char* kSyncBegin = "\033[?2026h";
 inline constexpr const char* kSyncEnd = "\033[?2026l";
 
-// ANSI (ECMA-48) sequences with 8 colours, for a TERM that terminfo does not know.
+// ANSI (ECMA-48) sequences with 8 colours, for a TERM that terminfo does not know. Its key
+// strings are empty: the key decoder knows the common xterm/VT forms for every terminal.
 Capabilities ansiCapabilities();
 
 // The capabilities of `term` (nullptr: $TERM) from terminfo, or the ANSI set when terminfo has
