@@ -38,7 +38,7 @@ double timePainter(MemoryScreenSession& session, uint64_t glyphs) {
     const auto start = Clock::now();
     glyphs::paintUntilKey();
     const double seconds = secondsSince(start);
-    session.screen().readKey(nullptr);
+    session.screen().takeKey();
     return seconds;
 }
 
