@@ -5,7 +5,9 @@
 //   blink          the attribute's blink bit
 //   sgr0           reset attributes: to turn bold or blink off, and at exit
 //   civis, cnorm   hide the cursor, and show it as the terminal's normal cursor
-//   Ss, Se         block cursor for a full-cell shape, and back (extended; else cvvis, cnorm)
+//   Ss, Se         block cursor for a full-cell shape, and back (extended; else cvvis, cnorm).
+//                  Only around a block the program asked for: Se is a shape of its own on
+//                  most terminals (xterm's is a steady block), not the user's setting.
 //   clear          after a mode switch, so nothing of the old mode stays on the glass
 //   bel            the bell for a beep
 //   am, xenl       auto margins without the delayed wrap: the bottom-right cell would scroll
@@ -28,8 +30,9 @@ struct Capabilities {
     std::string blink;
     std::string resetAttributes;
     std::string hideCursor;
-    std::string normalCursor;  // visible with the terminal's normal shape
-    std::string blockCursor;   // visible as a block
+    std::string normalCursor;    // visible, the shape left as it is (the terminal's own)
+    std::string blockCursor;     // visible as a block
+    std::string blockCursorEnd;  // after blockCursor, before normalCursor: the shape back
     std::string clearScreen;
     std::string bell;
     int colors = 8;
