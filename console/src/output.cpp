@@ -31,6 +31,14 @@ void flushRun(OutputRun& run) {
     run.runStart = run.next;
 }
 
+// Rows the writer steps back once its row is below the window: one, even when the cursor started
+// below it. A wrap with _wscroll above 1 steps several rows at once and takes back as many as it
+// went past the bottom, never more than that step.
+int rowsBack(int step, int row) {
+    if (_wscroll <= 1) return 1;
+    return std::max(1, std::min(row - _video.winBottom, step));
+}
+
 }  // namespace
 
 int __cputn(const char* s, unsigned n, int /*ignored*/) {
@@ -38,6 +46,7 @@ int __cputn(const char* s, unsigned n, int /*ignored*/) {
     unsigned char last = 0;
     for (unsigned i = 0; i < n; ++i) {
         const auto c = static_cast<unsigned char>(*run.next);
+        const int rowBefore = run.row;
         last = c;
         bool control = true;
         switch (c) {
@@ -70,15 +79,13 @@ int __cputn(const char* s, unsigned n, int /*ignored*/) {
             run.row += _wscroll;
         }
         if (run.row > _video.winBottom) {
-            // A wrap may advance more than one row (_wscroll above 1): scroll by as many lines
-            // as the row went past the bottom, so the row stays inside the window. More lines
-            // than the window is high blank it all the same.
             flushRun(run);
+            const int back = rowsBack(run.row - rowBefore, run.row);
+            // More lines than the window has blank it all the same.
             const int height = _video.winBottom - _video.winTop + 1;
-            const int lines = std::min(run.row - _video.winBottom, height);
             __scroll(SCROLL_UP, _video.winLeft, _video.winTop, _video.winRight, _video.winBottom,
-                     static_cast<unsigned char>(lines));
-            run.row = _video.winBottom;
+                     static_cast<unsigned char>(std::min(back, height)));
+            run.row -= back;
         }
     }
     flushRun(run);

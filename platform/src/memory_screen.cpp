@@ -183,11 +183,32 @@ uint16_t MemoryScreen::peekKey(KBDKEYINFO* key, uint16_t handle) {
     if (handle != 0) return SERVICE_BAD_HANDLE;
     if (key == nullptr) return SERVICE_BAD_ARGUMENT;
     *key = KBDKEYINFO{};
-    if (peeksUntilKey_ != 0 && --peeksUntilKey_ == 0) keys_.push_back(scheduledKey_);
+    countPeek();
     if (!keys_.empty()) {
-        key->character = keys_.front();
+        key->character = keys_.front().character;
+        key->scanCode = keys_.front().scanCode;
         key->fbStatus = KEY_STATUS_WAITING;
     }
+    return SERVICE_OK;
+}
+
+uint16_t MemoryScreen::readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) {
+    if (handle != 0) return SERVICE_BAD_HANDLE;
+    if (key == nullptr) return SERVICE_BAD_ARGUMENT;
+    if (wait != KBD_WAIT && wait != KBD_NOWAIT) return SERVICE_BAD_ARGUMENT;
+    *key = KBDKEYINFO{};
+    if (wait == KBD_WAIT && keys_.empty() && peeksUntilKey_ != 0) {
+        keys_.push_back(scheduledKey_);
+        peeksUntilKey_ = 0;
+    } else if (wait == KBD_NOWAIT) {
+        // A poll, as a peek is: it brings a scheduled keystroke nearer.
+        countPeek();
+    }
+    Keystroke taken;
+    if (!takeKey(&taken)) return wait == KBD_WAIT ? SERVICE_NO_KEY : SERVICE_OK;
+    key->character = taken.character;
+    key->scanCode = taken.scanCode;
+    key->fbStatus = KEY_STATUS_WAITING;
     return SERVICE_OK;
 }
 
@@ -208,21 +229,27 @@ std::string MemoryScreen::rowText(int row) const {
     return text;
 }
 
-void MemoryScreen::pushKey(uint8_t character) { keys_.push_back(character); }
+void MemoryScreen::pushKey(uint8_t character, uint8_t scanCode) {
+    keys_.push_back({character, scanCode});
+}
 
-void MemoryScreen::scheduleKey(uint8_t character, uint64_t peeks) {
+void MemoryScreen::scheduleKey(uint8_t character, uint64_t peeks, uint8_t scanCode) {
     if (peeks == 0) {
-        pushKey(character);
+        pushKey(character, scanCode);
         return;
     }
-    scheduledKey_ = character;
+    scheduledKey_ = {character, scanCode};
     // The key arrives on the peek after `peeks` empty ones.
     peeksUntilKey_ = peeks + 1;
 }
 
-bool MemoryScreen::readKey(uint8_t* character) {
+void MemoryScreen::countPeek() {
+    if (peeksUntilKey_ != 0 && --peeksUntilKey_ == 0) keys_.push_back(scheduledKey_);
+}
+
+bool MemoryScreen::takeKey(Keystroke* key) {
     if (keys_.empty()) return false;
-    if (character) *character = keys_.front();
+    if (key) *key = keys_.front();
     keys_.pop_front();
     return true;
 }

@@ -33,6 +33,7 @@ class NullDevice final : public Device {
         return SERVICE_NO_DEVICE;
     }
     uint16_t peekKey(KBDKEYINFO*, uint16_t) override { return SERVICE_NO_DEVICE; }
+    uint16_t readKey(KBDKEYINFO*, uint16_t, uint16_t) override { return SERVICE_NO_DEVICE; }
     uint16_t beep(uint32_t, uint32_t) override { return SERVICE_NO_DEVICE; }
 };
 
@@ -101,6 +102,10 @@ uint16_t VioScrollDn(uint16_t top, uint16_t left, uint16_t bottom, uint16_t righ
 }
 
 uint16_t KbdPeek(KBDKEYINFO* key, uint16_t handle) { return current->peekKey(key, handle); }
+
+uint16_t KbdCharIn(KBDKEYINFO* key, uint16_t wait, uint16_t handle) {
+    return current->readKey(key, wait, handle);
+}
 
 uint16_t DosBeep(uint32_t frequency, uint32_t duration) {
     return current->beep(frequency, duration);

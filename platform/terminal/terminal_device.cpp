@@ -168,13 +168,15 @@ int TerminalDevice::writeToTerminal(const char* data, std::size_t size, int wait
     return 0;
 }
 
-int TerminalDevice::sendFrameLocked(int waitLimitMillis) {
+int TerminalDevice::sendFrameLocked(int waitLimitMillis, bool last) {
     if (forgetTerminal_.exchange(false)) renderer_.forgetTerminal();
     // Changes after this count get a frame of their own.
     const uint64_t changes = frameThread_.changeCount();
     frame_.clear();
     renderer_.renderFrame(*this, marks(), windowColumns(), windowRows(), frame_);
     frameThread_.shown(changes);
+    // A block the program asked for ends; no shape is sent otherwise.
+    if (last) renderer_.appendShapeRestore(frame_);
     if (frame_.empty()) return 0;
     const int rc = writeToTerminal(frame_.data(), frame_.size(), waitLimitMillis, true);
     // Cut short: what the terminal shows is no longer known.
@@ -200,7 +202,7 @@ void TerminalDevice::restoreTerminal(bool fromSignal) {
         std::unique_lock lock(frameLock_, std::defer_lock);
         // From a signal, the program's thread may hold the lock, sending to a terminal that
         // reads nothing: the frame is left out then.
-        if (fromSignal ? lock.try_lock() : (lock.lock(), true)) sendFrameLocked(limit);
+        if (fromSignal ? lock.try_lock() : (lock.lock(), true)) sendFrameLocked(limit, true);
     }
     writeToTerminal(restoreBytes_.data(), restoreBytes_.size(), kRestoreWaitMillis, false);
     applyModesFromAnyGroup(input_, original_);

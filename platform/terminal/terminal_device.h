@@ -86,8 +86,9 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
     void terminalHungUp() override { terminalGone(EIO); }
     [[noreturn]] void endBySignal(int sig);
 
-    // Renders into frame_ and sends it; the frame lock is held.
-    int sendFrameLocked(int waitLimitMillis);
+    // Renders into frame_ and sends it, the `last` with the cursor's shape restored; the frame
+    // lock is held.
+    int sendFrameLocked(int waitLimitMillis, bool last = false);
     // Writes to the terminal, waiting for room as long as `waitLimitMillis` (-1: as long as it
     // takes). 0, the errno that stopped it (EIO: the terminal has gone away), or kGaveUp when
     // the wait ran out, a quit or stop came while the terminal took nothing (with

@@ -24,17 +24,29 @@ struct WriterCase {
     int endRow, endCol;
 };
 
-class Writer : public Output, public testing::WithParamInterface<WriterCase> {};
-
-TEST_P(Writer, WritesRunsAndMovesTheCursorOnce) {
-    const WriterCase& c = GetParam();
-    screen.setCurPos(static_cast<uint16_t>(c.row), static_cast<uint16_t>(c.col), 0);
-    const int last = __cputn(c.input.data(), static_cast<unsigned>(c.input.size()), 0);
+// Every call of the writer reads the cursor twice first and moves it once last.
+Calls expectedCalls(const WriterCase& c) {
     Calls expected{"VioGetCurPos(0)", "VioGetCurPos(0)"};
     expected.insert(expected.end(), c.between.begin(), c.between.end());
     expected.push_back("VioSetCurPos(" + std::to_string(c.endRow) + ", " +
                        std::to_string(c.endCol) + ", 0)");
-    EXPECT_EQ(device.calls, expected);
+    return expected;
+}
+
+// Puts the cursor where the case starts, forgets the calls so far and writes the input.
+int write(platform::MemoryScreen& screen, test_support::RecordingDevice& device,
+          const WriterCase& c) {
+    screen.setCurPos(static_cast<uint16_t>(c.row), static_cast<uint16_t>(c.col), 0);
+    device.clearCalls();
+    return __cputn(c.input.data(), static_cast<unsigned>(c.input.size()), 0);
+}
+
+class Writer : public Output, public testing::WithParamInterface<WriterCase> {};
+
+TEST_P(Writer, WritesRunsAndMovesTheCursorOnce) {
+    const WriterCase& c = GetParam();
+    const int last = write(screen, device, c);
+    EXPECT_EQ(device.calls, expectedCalls(c));
     EXPECT_EQ(last, c.input.empty() ? 0 : static_cast<unsigned char>(c.input.back()));
 }
 
@@ -123,6 +135,74 @@ TEST_F(Output, WrapWithWscrollAboveOneStaysInsideTheWindow) {
         expected.insert(expected.end(), c.between.begin(), c.between.end());
         expected.push_back("VioSetCurPos(" + std::to_string(c.endRow) + ", 0, 0)");
         EXPECT_EQ(device.calls, expected);
+    }
+}
+
+// In the all-zero state the window is the one cell at row 0, column 0: a cursor below it gets
+// one one-line scroll per step, and the row comes back by one.
+TEST_F(Output, BelowTheAllZeroWindowEachStepScrollsOneLine) {
+    const char* scrollOneCell = "VioScrollUp(0, 0, 0, 0, 1, 32, 0, 0)";
+    for (const WriterCase& c : {
+             WriterCase{
+                 "a", 5, 3, "a", {"VioWrtCharStrAtt(\"a\", 1, 5, 3, 0, 0)", scrollOneCell}, 5, 0},
+             WriterCase{"line feed", 5, 3, "\n", {scrollOneCell}, 6, 0},
+         }) {
+        SCOPED_TRACE(c.name);
+        test_support::resetConsoleState();
+        write(screen, device, c);
+        EXPECT_EQ(device.calls, expectedCalls(c));
+    }
+}
+
+// _wscroll 2 and 3 in windows a program narrowed. Below the window, a wrap steps back the rows
+// it stepped and a character that does not wrap one row, never the whole way into the window. A
+// window lower than the step is scrolled by its height, the row still coming back to its bottom.
+TEST_F(Output, WscrollAboveOneInANarrowedWindowStepsBackOnlyItsStep) {
+    struct Case {
+        int wscroll, winTop, winBottom;
+        WriterCase write;
+    };
+    for (const Case& c : {
+             Case{2,
+                  0,
+                  10,
+                  {"wrap below",
+                   20,
+                   79,
+                   "x",
+                   {"VioWrtCharStrAtt(\"x\", 1, 20, 79, 7, 0)",
+                    "VioScrollUp(0, 0, 10, 79, 2, 32, 7, 0)"},
+                   20,
+                   0}},
+             Case{2,
+                  0,
+                  10,
+                  {"no wrap below",
+                   20,
+                   5,
+                   "x",
+                   {"VioWrtCharStrAtt(\"x\", 1, 20, 5, 7, 0)",
+                    "VioScrollUp(0, 0, 10, 79, 1, 32, 7, 0)"},
+                   19,
+                   6}},
+             Case{3,
+                  10,
+                  10,
+                  {"one-row window",
+                   10,
+                   79,
+                   "x",
+                   {"VioWrtCharStrAtt(\"x\", 1, 10, 79, 7, 0)",
+                    "VioScrollUp(10, 0, 10, 79, 1, 32, 7, 0)"},
+                   10,
+                   0}},
+         }) {
+        SCOPED_TRACE(c.write.name);
+        _wscroll = c.wscroll;
+        _video.winTop = static_cast<uint8_t>(c.winTop);
+        _video.winBottom = static_cast<uint8_t>(c.winBottom);
+        write(screen, device, c.write);
+        EXPECT_EQ(device.calls, expectedCalls(c.write));
     }
 }
 

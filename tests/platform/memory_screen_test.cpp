@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "recording_device.h"
 
@@ -222,16 +223,57 @@ TEST(MemoryScreen, PeekReportsAKeyAndLeavesItQueued) {
     KBDKEYINFO key;
     ASSERT_EQ(screen.peekKey(&key, 0), SERVICE_OK);
     EXPECT_EQ(key.fbStatus, 0);
-    screen.pushKey('q');
+    screen.pushKey(0, 72);
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(screen.peekKey(&key, 0), SERVICE_OK);
         EXPECT_EQ(key.fbStatus, KEY_STATUS_WAITING);
-        EXPECT_EQ(key.character, 'q');
+        EXPECT_EQ(key.character, 0);
+        EXPECT_EQ(key.scanCode, 72);
     }
-    uint8_t c = 0;
-    EXPECT_TRUE(screen.readKey(&c));
-    EXPECT_EQ(c, 'q');
+    MemoryScreen::Keystroke taken;
+    EXPECT_TRUE(screen.takeKey(&taken));
+    EXPECT_EQ(taken.scanCode, 72);
     EXPECT_EQ(screen.keysWaiting(), 0u);
+}
+
+TEST(MemoryScreen, CharInTakesKeystrokesInOrder) {
+    MemoryScreen screen;
+    screen.pushKey('a', 0x1E);
+    screen.pushKey(0, 80);
+    KBDKEYINFO key;
+    for (auto [character, scan] : {std::pair<int, int>{'a', 0x1E}, {0, 80}}) {
+        ASSERT_EQ(screen.readKey(&key, KBD_WAIT, 0), SERVICE_OK);
+        EXPECT_EQ(key.character, character);
+        EXPECT_EQ(key.scanCode, scan);
+        EXPECT_EQ(key.fbStatus, KEY_STATUS_WAITING);
+    }
+    EXPECT_EQ(screen.keysWaiting(), 0u);
+}
+
+TEST(MemoryScreen, CharInWithNoKeyNeverWaits) {
+    MemoryScreen screen;
+    KBDKEYINFO key;
+    key.fbStatus = 0xFF;
+    EXPECT_EQ(screen.readKey(&key, KBD_NOWAIT, 0), SERVICE_OK);
+    EXPECT_EQ(key.fbStatus, 0);
+    // Nothing could ever arrive: a wait would last for ever, so it fails at once.
+    EXPECT_EQ(screen.readKey(&key, KBD_WAIT, 0), SERVICE_NO_KEY);
+    EXPECT_EQ(screen.readKey(&key, KBD_WAIT, 1), SERVICE_BAD_HANDLE);
+    EXPECT_EQ(screen.readKey(nullptr, KBD_WAIT, 0), SERVICE_BAD_ARGUMENT);
+    EXPECT_EQ(screen.readKey(&key, 2, 0), SERVICE_BAD_ARGUMENT);
+}
+
+TEST(MemoryScreen, CharInWaitsForAScheduledKeystroke) {
+    MemoryScreen screen;
+    screen.scheduleKey('x', 3, 0x2D);
+    KBDKEYINFO key;
+    // A poll counts as a peek does; a wait takes the keystroke at once, however far it was.
+    ASSERT_EQ(screen.readKey(&key, KBD_NOWAIT, 0), SERVICE_OK);
+    EXPECT_EQ(key.fbStatus, 0);
+    ASSERT_EQ(screen.readKey(&key, KBD_WAIT, 0), SERVICE_OK);
+    EXPECT_EQ(key.character, 'x');
+    EXPECT_EQ(key.scanCode, 0x2D);
+    EXPECT_EQ(screen.readKey(&key, KBD_WAIT, 0), SERVICE_NO_KEY);
 }
 
 TEST(MemoryScreen, GetBufHandsOutTheCells) {

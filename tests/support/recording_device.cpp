@@ -127,6 +127,11 @@ uint16_t RecordingDevice::peekKey(KBDKEYINFO* key, uint16_t handle) {
     return SERVICE_OK;
 }
 
+uint16_t RecordingDevice::readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) {
+    if (auto rc = record("KbdCharIn", join(wait, handle))) return *rc;
+    return screen_.readKey(key, wait, handle);
+}
+
 uint16_t RecordingDevice::beep(uint32_t frequency, uint32_t duration) {
     if (auto rc = record("DosBeep", join(frequency, duration))) return *rc;
     return screen_.beep(frequency, duration);

@@ -64,6 +64,7 @@ class RecordingDevice : public platform::Device {
     uint16_t scrollDown(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
                         uint16_t lines, const uint8_t* cell, uint16_t handle) override;
     uint16_t peekKey(KBDKEYINFO* key, uint16_t handle) override;
+    uint16_t readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) override;
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
 
   private:

@@ -56,6 +56,10 @@ class MemoryScreen : public Device {
     uint16_t scrollDown(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
                         uint16_t lines, const uint8_t* cell, uint16_t handle) override;
     uint16_t peekKey(KBDKEYINFO* key, uint16_t handle) override;
+    // Takes the oldest waiting keystroke. Nothing can arrive while it waits, so with none
+    // waiting and none scheduled a KBD_WAIT read returns SERVICE_NO_KEY at once; a scheduled
+    // keystroke arrives at once (the wait is the time that passes).
+    uint16_t readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) override;
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
 
     // Direct access for tests, tools and devices built on this one.
@@ -83,12 +87,18 @@ class MemoryScreen : public Device {
     }
     const VIOMODEINFO& mode() const { return mode_; }
 
-    void pushKey(uint8_t character);
-    // Makes `character` arrive after `peeks` more key peeks have reported none (a key typed
+    // A keystroke: its character (0 for an extended key) and PC scan code.
+    struct Keystroke {
+        uint8_t character = 0;
+        uint8_t scanCode = 0;
+    };
+
+    void pushKey(uint8_t character, uint8_t scanCode = 0);
+    // Makes the keystroke arrive after `peeks` more key peeks have reported none (a key typed
     // while a program polls); 0 makes it wait at once.
-    void scheduleKey(uint8_t character, uint64_t peeks);
+    void scheduleKey(uint8_t character, uint64_t peeks, uint8_t scanCode = 0);
     // Takes the oldest waiting key; false when none waits.
-    bool readKey(uint8_t* character);
+    bool takeKey(Keystroke* key = nullptr);
     std::size_t keysWaiting() const { return keys_.size(); }
 
     int beepCount() const { return beeps_; }
@@ -132,9 +142,12 @@ class MemoryScreen : public Device {
     // Read and written through std::atomic_ref, so the screen stays copyable.
     alignas(8) uint64_t cursorShape_ = 0;  // a VIOCURSORINFO
     uint32_t cursorPosition_ = 0;          // row << 16 | column
-    std::deque<uint8_t> keys_;
+    // Counts a peek towards the scheduled keystroke, which then joins the queue.
+    void countPeek();
+
+    std::deque<Keystroke> keys_;
     uint64_t peeksUntilKey_ = 0;  // 0: no key scheduled
-    uint8_t scheduledKey_ = 0;
+    Keystroke scheduledKey_;
     int beeps_ = 0;
 };
 

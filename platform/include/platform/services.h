@@ -23,7 +23,8 @@ enum {
     SERVICE_BAD_MODE = 5,     /* mode refused: graphics, or a size outside 1..255 */
     SERVICE_BAD_LENGTH = 6,   /* a record or buffer length too small */
     SERVICE_BAD_ARGUMENT = 7, /* a null address or an empty rectangle */
-    SERVICE_DEVICE_ERROR = 8  /* the device could not do it (I/O failed) */
+    SERVICE_DEVICE_ERROR = 8, /* the device could not do it (I/O failed) */
+    SERVICE_NO_KEY = 9        /* a wait for a key that can never come (no keyboard behind it) */
 };
 
 /* Mode record type flags. */
@@ -54,7 +55,9 @@ typedef struct VIOCURSORINFO {
 
 enum { CURSOR_ATTR_VISIBLE = 1, CURSOR_ATTR_HIDDEN = 0xFFFF };
 
-/* Key record; fbStatus, its third byte, has KEY_STATUS_WAITING when a keystroke is waiting. */
+/* Key record: the character (0 for an extended key), its PC scan code, and fbStatus, its third
+ * byte, which has KEY_STATUS_WAITING when a complete keystroke is waiting (KbdPeek) or was taken
+ * (KbdCharIn). */
 typedef struct KBDKEYINFO {
     uint8_t character;
     uint8_t scanCode;
@@ -65,6 +68,9 @@ typedef struct KBDKEYINFO {
 } KBDKEYINFO;
 
 enum { KEY_STATUS_WAITING = 0x40 };
+
+/* KbdCharIn's wait flag. */
+enum { KBD_WAIT = 0, KBD_NOWAIT = 1 };
 
 uint16_t VioGetMode(VIOMODEINFO* mode, uint16_t handle);
 uint16_t VioSetMode(const VIOMODEINFO* mode, uint16_t handle);
@@ -83,6 +89,9 @@ uint16_t VioScrollUp(uint16_t top, uint16_t left, uint16_t bottom, uint16_t righ
 uint16_t VioScrollDn(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint16_t lines,
                      const uint8_t* cell, uint16_t handle);
 uint16_t KbdPeek(KBDKEYINFO* key, uint16_t handle);
+/* Takes one keystroke off the keyboard: with KBD_WAIT waits for one; with KBD_NOWAIT returns at
+ * once, fbStatus without KEY_STATUS_WAITING when none is waiting. */
+uint16_t KbdCharIn(KBDKEYINFO* key, uint16_t wait, uint16_t handle);
 uint16_t DosBeep(uint32_t frequency, uint32_t duration);
 
 #ifdef __cplusplus

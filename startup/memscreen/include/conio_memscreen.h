@@ -48,6 +48,10 @@ size_t memscreen_row_text(int row, char* buffer, size_t size);
  * '.', codes below 32 in caret notation), then the attributes in hex. Truncated like snprintf;
  * returns the full length. */
 size_t memscreen_picture(char* buffer, size_t size);
+/* Writes the screen as an SVG picture to the file at path, as the display would show it: the
+ * glyphs in their colours on their backgrounds. 0 on success, -1 when no screen is installed or
+ * the file cannot be written. */
+int memscreen_save_svg(const char* path);
 
 /* Queues a key: kbhit() reports it from now on. */
 void memscreen_push_key(unsigned char key);

@@ -1,6 +1,9 @@
 // The C interface of the memory screen that users test their programs with.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "conio.h"
@@ -91,6 +94,25 @@ TEST_F(Memscreen, TextIsTruncatedAsSnprintfDoes) {
               "10 x 2, cursor at row 1, column 0\n"
               "characters:\n0123456789\n..........\n"
               "attributes:\n07070707070707070707\n07070707070707070707\n");
+}
+
+// A failing test saves what the program drew; the file is the screen's SVG picture.
+TEST_F(Memscreen, SavesTheScreenAsSvg) {
+    const std::string path = testing::TempDir() + "memscreen_save_svg_test.svg";
+    EXPECT_EQ(memscreen_save_svg(path.c_str()), -1) << "no screen installed";
+    ASSERT_EQ(memscreen_install(10, 3), 0);
+    textattr(0x1E);
+    gotoxy(3, 2);
+    cprintf("a<b");
+    ASSERT_EQ(memscreen_save_svg(path.c_str()), 0);
+    std::ifstream file(path);
+    const std::string svg{std::istreambuf_iterator<char>(file), {}};
+    std::remove(path.c_str());
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+    EXPECT_NE(svg.find("<text x=\"18 27 36\" y=\"28\" fill=\"#FFFF55\">a&lt;b</text>"),
+              std::string::npos)
+        << svg;
+    EXPECT_EQ(memscreen_save_svg("/nonexistent-folder/screen.svg"), -1);
 }
 
 TEST_F(Memscreen, ScheduledKeyArrivesAfterThePollsAndStaysWaiting) {

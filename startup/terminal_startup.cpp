@@ -14,7 +14,7 @@
 
 #include "conio.h"
 #include "platform/device.h"
-#include "terminal_device.h"
+#include "terminal/terminal_device.h"
 
 namespace {
 

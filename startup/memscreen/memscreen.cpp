@@ -1,6 +1,7 @@
 // The C interface of the memory screen: one screen at a time, owned here and installed as the
 // device every service call goes to.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -10,6 +11,7 @@
 #include "conio_memscreen.h"
 #include "platform/memory_screen.h"
 #include "platform/screen_picture.h"
+#include "platform/screen_svg.h"
 
 namespace {
 
@@ -94,6 +96,16 @@ size_t memscreen_row_text(int row, char* buffer, size_t size) {
 size_t memscreen_picture(char* buffer, size_t size) {
     const platform::MemoryScreen* screen = installed.get();
     return copyOut(screen ? platform::screenPicture(*screen) : std::string(), buffer, size);
+}
+
+int memscreen_save_svg(const char* path) {
+    const platform::MemoryScreen* screen = installed.get();
+    if (!screen || !path) return -1;
+    const std::string svg = platform::screenSvg(*screen);
+    std::FILE* file = std::fopen(path, "w");
+    if (!file) return -1;
+    const bool written = std::fwrite(svg.data(), 1, svg.size(), file) == svg.size();
+    return std::fclose(file) == 0 && written ? 0 : -1;
 }
 
 void memscreen_push_key(unsigned char key) {
