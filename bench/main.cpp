@@ -1,5 +1,8 @@
 // Runs every benchmark in one process and prints one table.
+#include <getopt.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 #include "memory_screen_figures.h"
 #include "options.h"
@@ -7,9 +10,72 @@
 #include "table.h"
 #include "terminal_figures.h"
 
+namespace {
+
+constexpr int kMinRepetitions = 3;
+constexpr int kMinProgramRuns = 20;
+constexpr long kMaxCount = 1000000;
+constexpr double kMaxRepetitionSeconds = 10;
+
+bool parseCount(const char* text, int min, int* value) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < min || v > kMaxCount) return false;
+    *value = static_cast<int>(v);
+    return true;
+}
+
+bool parseSeconds(const char* text, double* value) {
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(v > 0 && v <= kMaxRepetitionSeconds)) return false;
+    *value = v;
+    return true;
+}
+
+// False, with the usage on stderr, for anything but the options below.
+bool parseOptions(int argc, char** argv, bench::Options* options) {
+    static const option kLongOptions[] = {
+        {"repetitions", required_argument, nullptr, 'r'},
+        {"seconds", required_argument, nullptr, 's'},
+        {"runs", required_argument, nullptr, 'n'},
+        {"program", required_argument, nullptr, 'p'},
+        {nullptr, 0, nullptr, 0},
+    };
+    bool ok = true;
+    int c;
+    while (ok && (c = getopt_long(argc, argv, "r:s:n:p:", kLongOptions, nullptr)) != -1) {
+        switch (c) {
+            case 'r':
+                ok = parseCount(optarg, kMinRepetitions, &options->repetitions);
+                break;
+            case 's':
+                ok = parseSeconds(optarg, &options->repetitionSeconds);
+                break;
+            case 'n':
+                ok = parseCount(optarg, kMinProgramRuns, &options->programRuns);
+                break;
+            case 'p':
+                options->program = optarg;
+                break;
+            default:
+                ok = false;
+                break;
+        }
+    }
+    if (ok && optind == argc) return true;
+    std::fprintf(stderr,
+                 "usage: %s [--repetitions N>=%d] [--seconds S per repetition, at most %g] "
+                 "[--runs N>=%d] [--program PATH]\n",
+                 argv[0], kMinRepetitions, kMaxRepetitionSeconds, kMinProgramRuns);
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     bench::Options options;
-    if (!bench::parseOptions(argc, argv, &options)) return 2;
+    if (!parseOptions(argc, argv, &options)) return 2;
 
     bench::Table table;
     bench::addMemoryScreenFigures(options, table);

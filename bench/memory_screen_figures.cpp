@@ -1,11 +1,18 @@
 #include "memory_screen_figures.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "allocation_counter.h"
-#include "memory_screen_runs.h"
+#include "clock.h"
+#include "conio.h"
+#include "floor.h"
+#include "painter.h"
+#include "random.h"
 
 namespace bench {
 namespace {
@@ -13,38 +20,94 @@ namespace {
 constexpr uint64_t kWarmUpGlyphs = 200000;
 constexpr uint64_t kWarmUpLines = 20000;
 
+// 80 characters: 10 + 1 + 7 + 1 + 8 + 1 + 12 + 1 + 38 + 1.
+constexpr const char* kLineFormat = "%-10s|%7d|%08x|%12.4f|%-38s|";
+const char* const kNames[] = {"alpha", "bravo", "charlie", "delta"};
+const char* const kNotes[] = {"the quick brown fox", "jumps over", "the lazy dog", "again"};
+
 // Glyphs (or lines) for a repetition of about `seconds`, from a first run of `probe` of them.
 uint64_t scaledCount(uint64_t probe, double probeSeconds, double seconds) {
     const double perItem = std::max(probeSeconds / static_cast<double>(probe), 1e-10);
     return std::max<uint64_t>(1000, static_cast<uint64_t>(seconds / perItem));
 }
 
+// Seconds the real painter takes for `glyphs` glyphs, stopped by a key that arrives at the
+// peek after the last one; the key is taken away again afterwards.
+double timePainter(MemoryScreenSession& session, uint64_t glyphs) {
+    session.screen().scheduleKey(' ', glyphs - 1);
+    const auto start = Clock::now();
+    glyphs::paintUntilKey();
+    const double seconds = secondsSince(start);
+    session.screen().takeKey();
+    return seconds;
+}
+
+// `lines` lines of 80 characters, each from one cprintf with several conversions. Returns the
+// characters cprintf reported, and the seconds in `seconds`.
+uint64_t writeTextLines(uint64_t lines, double* seconds) {
+    uint64_t produced = 0;
+    const auto start = Clock::now();
+    for (uint64_t i = 0; i < lines; ++i) {
+        const int n = cprintf(kLineFormat, kNames[i % 4], static_cast<int>(i % 1000000),
+                              static_cast<unsigned>(i * 2654435761u),
+                              static_cast<double>(i % 1000000) / 7, kNotes[i % 4]);
+        if (n > 0) produced += static_cast<uint64_t>(n);
+    }
+    *seconds = secondsSince(start);
+    return produced;
+}
+
 }  // namespace
 
-double addMemoryScreenFigures(const Options& options, Table& table) {
+MemoryScreenSession::MemoryScreenSession() : screen_(kFloorColumns, kFloorRows) {
+    platform::installDevice(&screen_);
+    videoStartup();
+    glyphs::startPainting();
+}
+
+MemoryScreenSession::~MemoryScreenSession() { platform::installDevice(nullptr); }
+
+FloorAndPainter timeFloorAndPainter(MemoryScreenSession& session, uint64_t glyphs) {
+    static uint8_t floorCells[kFloorCellBytes];
+    platform::MemoryScreen& screen = session.screen();
+    std::memcpy(floorCells, screen.cells(), sizeof floorCells);
+    const uint32_t seed = glyphs::randSeed;
+
+    FloorAndPainter times;
+    const auto start = Clock::now();
+    paintFloor(glyphs, _video.curAttr, floorCells);
+    times.floorSeconds = secondsSince(start);
+
+    glyphs::randSeed = seed;
+    times.painterSeconds = timePainter(session, glyphs);
+    if (std::memcmp(floorCells, screen.cells(), sizeof floorCells) != 0) {
+        std::fprintf(stderr, "glyphs-bench: the floor's picture differs from the painter's\n");
+        std::exit(1);
+    }
+    return times;
+}
+
+void addMemoryScreenFigures(const Options& options, Table& table) {
     MemoryScreenSession session;
 
     // Warm up caches and the branch predictor, and size the repetitions from the painter,
     // the slower of the two, so both run over the same glyphs.
-    timeFloor(kWarmUpGlyphs);
+    const FloorAndPainter probe = timeFloorAndPainter(session, kWarmUpGlyphs);
     const uint64_t glyphs =
-        scaledCount(kWarmUpGlyphs, timePainter(session, kWarmUpGlyphs), options.repetitionSeconds);
+        scaledCount(kWarmUpGlyphs, probe.painterSeconds, options.repetitionSeconds);
 
     // Floor and painter alternate, so a slower moment of the machine falls on both; each ratio
     // is taken within its own pair.
     const auto perGlyphNs = [glyphs](double seconds) {
         return seconds * 1e9 / static_cast<double>(glyphs);
     };
-    std::vector<double> floorNs, inlinedNs, painterNs, ratios;
+    std::vector<double> floorNs, painterNs, ratios;
     for (int i = 0; i < options.repetitions; ++i) {
-        inlinedNs.push_back(perGlyphNs(timeFloorInlinedGenerator(glyphs)));
-        const double f = perGlyphNs(timeFloor(glyphs));
-        const double p = perGlyphNs(timePainter(session, glyphs));
-        floorNs.push_back(f);
-        painterNs.push_back(p);
-        ratios.push_back(p / f);
+        const FloorAndPainter run = timeFloorAndPainter(session, glyphs);
+        floorNs.push_back(perGlyphNs(run.floorSeconds));
+        painterNs.push_back(perGlyphNs(run.painterSeconds));
+        ratios.push_back(run.painterSeconds / run.floorSeconds);
     }
-    const Summary floor = summarize(floorNs);
 
     const uint64_t before = allocationCount();
     timePainter(session, glyphs);
@@ -63,16 +126,15 @@ double addMemoryScreenFigures(const Options& options, Table& table) {
         charsPerSecond.push_back(static_cast<double>(chars) / seconds);
     }
 
-    table.section(
-        1, "floor: the painter's four draws, a cell stored in an 80x25 array, a flag read (" +
-               std::to_string(glyphs) + " glyphs a repetition)");
-    table.add("floor (glyphs::rand called, as the painter does)", "ns/glyph", floor);
-    table.add("reference: generator inlined, state in a register", "ns/glyph",
-              summarize(inlinedNs));
+    table.section(1,
+                  "floor: the painter's four draws, the cell stored in an 80x25 screen, a flag "
+                  "read (" +
+                      std::to_string(glyphs) + " glyphs a repetition)");
+    table.add("floor (its picture checked against the painter's)", "ns/glyph", summarize(floorNs));
     table.section(2, "painter on the memory screen (paintUntilKey, stopped by a scheduled key)");
     table.add("painter", "ns/glyph", summarize(painterNs));
     table.add("ratio to floor (paired repetitions)", "x", summarize(ratios),
-              Goal::atMost(3, "<= 3x"));
+              Goal::atMost(2, "<= 2x"));
     table.section(5, "text output: cprintf of 80-character lines, 5 conversions, memory screen (" +
                          std::to_string(lines) + " lines a repetition)");
     table.add("cprintf", "chars/s", summarize(charsPerSecond));
@@ -84,7 +146,6 @@ double addMemoryScreenFigures(const Options& options, Table& table) {
     const double perLine = static_cast<double>(textAllocations) /
                            static_cast<double>(lines * static_cast<uint64_t>(options.repetitions));
     table.addSingle("cprintf text lines", "per line", perLine, options.repetitions);
-    return floor.median;
 }
 
 }  // namespace bench

@@ -10,8 +10,7 @@
 
 #include "allocation_counter.h"
 #include "conio.h"
-#include "generator_steps.h"
-#include "memory_screen_runs.h"
+#include "memory_screen_figures.h"
 #include "painter.h"
 #include "pseudo_terminal.h"
 #include "random.h"
@@ -29,6 +28,10 @@ constexpr const char* kTerm = "xterm-256color";
 constexpr double kPaintSeconds = 0.5;
 constexpr uint64_t kFloorGlyphs = 1000000;
 constexpr int kGeneratorStepsPerGlyph = 4;
+// The painter's generator (state = state × 22695477 + 1, modulo 2^32), stepped here to count
+// how far it went: the painter is stopped by a real key at a time, not after a number of glyphs.
+constexpr uint32_t kGeneratorMultiplier = 22695477;
+constexpr uint32_t kGeneratorIncrement = 1;
 constexpr double kFramesPerSecondGoal = 60;
 constexpr double kAboutTolerance = 1.05;  // "about 60": within 5 %
 
@@ -45,6 +48,17 @@ struct Repaint {
     uint64_t bytes = 0;
     double seconds = 0;
 };
+
+// Steps that lead from state `from` to state `to`; the period is 2^32, so there is always a
+// count below it.
+uint64_t generatorStepsBetween(uint32_t from, uint32_t to) {
+    uint64_t steps = 0;
+    for (uint32_t state = from; state != to;
+         state = state * kGeneratorMultiplier + kGeneratorIncrement) {
+        ++steps;
+    }
+    return steps;
+}
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "glyphs-bench: %s\n", what.c_str());
@@ -67,7 +81,7 @@ Repaint fullRepaint(const platform::MemoryScreen& screen, int fd) {
     return {frame.size(), secondsSince(start)};
 }
 
-TerminalRun paintOnTerminal(PseudoTerminal& pty, TerminalDrain& drain) {
+TerminalRun paintOnTerminal(test_support::PseudoTerminal& pty, TerminalDrain& drain) {
     std::string error;
     auto device =
         platform::terminal::TerminalDevice::start({pty.slave(), pty.slave(), kTerm, 1}, &error);
@@ -106,7 +120,7 @@ TerminalRun paintOnTerminal(PseudoTerminal& pty, TerminalDrain& drain) {
 }  // namespace
 
 uint64_t addTerminalFigures(const Options& options, Table& table) {
-    PseudoTerminal pty(kColumns, kRows);
+    test_support::PseudoTerminal pty(kColumns, kRows);
     TerminalDrain drain(pty.master());
     paintOnTerminal(pty, drain);  // warm-up: first touches of the device's buffers
 
@@ -114,7 +128,12 @@ uint64_t addTerminalFigures(const Options& options, Table& table) {
         repaintMs;
     uint64_t largest = 0, allocations = 0, glyphs = 0;
     for (int i = 0; i < options.repetitions; ++i) {
-        const double floorNs = timeFloor(kFloorGlyphs) * 1e9 / static_cast<double>(kFloorGlyphs);
+        double floorNs = 0;
+        {
+            MemoryScreenSession session;
+            floorNs = timeFloorAndPainter(session, kFloorGlyphs).floorSeconds * 1e9 /
+                      static_cast<double>(kFloorGlyphs);
+        }
         const TerminalRun run = paintOnTerminal(pty, drain);
         const double perGlyph = run.seconds * 1e9 / static_cast<double>(run.glyphs);
         ns.push_back(perGlyph);
@@ -140,7 +159,7 @@ uint64_t addTerminalFigures(const Options& options, Table& table) {
     table.section(3, title);
     table.add("painter", "ns/glyph", summarize(ns));
     table.add("ratio to floor (floor run before each repetition)", "x", summarize(ratios),
-              Goal::atMost(4, "<= 4x"));
+              Goal::atMost(2, "<= 2x"));
     table.add("frames", "per second", summarize(fps),
               Goal::atMost(kFramesPerSecondGoal * kAboutTolerance, "<= ~60"));
     table.add("bytes per frame", "bytes", summarize(bytesPerFrame));
