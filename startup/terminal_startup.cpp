@@ -1,7 +1,9 @@
 // The program's start-up: before main, the controlling terminal becomes the screen and the
 // keyboard, and the console library fills its state from it. At exit the terminal is restored.
 //
-// Nothing refers to this unit, so it is linked as an object, never from an archive.
+// A static initialiser: in the shared library it runs when the library loads. Nothing calls into
+// this unit, so a static link names glyphs_terminal_startup (-u) to take it from the archive;
+// the build's own programs link it as an object.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "conio.h"
+#include "console_stdio.h"
 #include "platform/device.h"
 #include "terminal/terminal_device.h"
 
@@ -44,10 +47,11 @@ class TerminalSession {
         }
         platform::installDevice(device_.get());
         videoStartup();
+        console::putStreamsOnConsole(console::streamsOnTerminal(fd));
     }
 
     // Static destruction runs at exit, after main has returned or exit was called.
-    ~TerminalSession() = default;
+    ~TerminalSession() { console::giveStreamsBack(); }
 
   private:
     std::unique_ptr<platform::terminal::TerminalDevice> device_;
@@ -56,3 +60,8 @@ class TerminalSession {
 TerminalSession session;
 
 }  // namespace
+
+extern "C" {
+extern const char glyphs_terminal_startup;
+[[gnu::used]] const char glyphs_terminal_startup = 1;
+}
