@@ -1,6 +1,7 @@
 #include "terminal_figures.h"
 
 #include <termios.h>
+#include <valgrind/callgrind.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -96,7 +97,9 @@ TerminalRun paintOnTerminal(test_support::PseudoTerminal& pty, TerminalDrain& dr
     const auto start = Clock::now();
     drain.typeKeyAt(start + std::chrono::duration_cast<Clock::duration>(
                                 std::chrono::duration<double>(kPaintSeconds)));
+    CALLGRIND_TOGGLE_COLLECT;
     glyphs::paintUntilKey();
+    CALLGRIND_TOGGLE_COLLECT;
     run.seconds = secondsSince(start);
     run.allocations = allocationCount() - allocationsBefore;
     run.glyphs = generatorStepsBetween(seedBefore, glyphs::randSeed) / kGeneratorStepsPerGlyph;
@@ -118,6 +121,12 @@ TerminalRun paintOnTerminal(test_support::PseudoTerminal& pty, TerminalDrain& dr
 }
 
 }  // namespace
+
+uint64_t paintOnTerminalOnce() {
+    test_support::PseudoTerminal pty(kColumns, kRows);
+    TerminalDrain drain(pty.master());
+    return paintOnTerminal(pty, drain).glyphs;
+}
 
 uint64_t addTerminalFigures(const Options& options, Table& table) {
     test_support::PseudoTerminal pty(kColumns, kRows);
