@@ -21,7 +21,12 @@ all:
 	@$(CONFIGURE) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: all
+# Only the program: a build folder that `make test` configured has the tests, which need not be
+# built to run it.
+run:
+	@scripts/prerequisites.sh run
+	@$(CONFIGURE) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target glyphs
 	@$(BUILD)/app/glyphs
 
 test:

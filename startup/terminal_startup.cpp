@@ -1,7 +1,9 @@
 // The program's start-up: before main, the controlling terminal becomes the screen and the
 // keyboard, and the console library fills its state from it. At exit the terminal is restored.
 //
-// Nothing refers to this unit, so it is linked as an object, never from an archive.
+// A static initialiser: in the shared library it runs when the library loads. Nothing calls into
+// this unit, so a static link names glyphs_terminal_startup (-u) to take it from the archive;
+// the build's own programs link it as an object.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -56,3 +58,8 @@ class TerminalSession {
 TerminalSession session;
 
 }  // namespace
+
+extern "C" {
+extern const char glyphs_terminal_startup;
+[[gnu::used]] const char glyphs_terminal_startup = 1;
+}

@@ -108,7 +108,114 @@ int kbhit(void);
 /* Switches to the text mode of that number and resets the window to the whole screen. */
 void _crtinit(int mode);
 
+/* The classic console calls of ported programs, written over the operations above. Positions
+ * are window-relative from 1 unless said otherwise. */
+
+/* The sixteen colours of the text palette, and the blink bit of an attribute (one enumeration,
+ * so that C++ takes RED + BLINK without a warning). */
+enum COLORS {
+    BLACK,
+    BLUE,
+    GREEN,
+    CYAN,
+    RED,
+    MAGENTA,
+    BROWN,
+    LIGHTGRAY,
+    DARKGRAY,
+    LIGHTBLUE,
+    LIGHTGREEN,
+    LIGHTCYAN,
+    LIGHTRED,
+    LIGHTMAGENTA,
+    YELLOW,
+    WHITE,
+    BLINK = 128
+};
+
+/* The classic names of the cursor types. */
+enum { _NOCURSOR = CURSOR_NONE, _SOLIDCURSOR = CURSOR_SOLID, _NORMALCURSOR = CURSOR_NORMAL };
+
+/* Text modes for textmode: the previous mode, 40 and 80 columns in black and white or colour,
+ * monochrome, and the 43/50-line mode. */
+enum text_modes { LASTMODE = -1, BW40 = 0, C40 = 1, BW80 = 2, C80 = 3, MONO = 7, C4350 = 64 };
+
+/* Keys. getch waits for one keystroke and returns its character without echo; a key whose
+ * character is 0 (arrows, function keys, Alt+letter) gives 0, then its scan code on the next
+ * call. EOF when no key can come (a memory screen with none queued). */
+int getch(void);
+/* As getch, and writes the character at the cursor (not the 0 or scan code of a key). */
+int getche(void);
+/* Makes c the next getch's result; c, or EOF when a character is already held back (also the
+ * scan code of an extended key whose 0 was taken). */
+int ungetch(int c);
+/* Reads a line with echo and Backspace editing until Enter: buffer[0] is the buffer's capacity,
+ * at most buffer[0] - 1 characters are taken, their number goes to buffer[1] and the text, with
+ * a NUL after it, from buffer[2]. Returns buffer + 2. */
+char* cgets(char* buffer);
+/* Reads a line as cgets does and scans it as sscanf; what sscanf returns. */
+int cscanf(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(scanf, 1, 2)))
+#endif
+    ;
+
+/* Output through the writer. putch returns c; cputs the last character written. */
+int putch(int c);
+int cputs(const char* s);
+/* Blanks from the cursor to the window's right edge in curAttr; the cursor stays. */
+void clreol(void);
+/* Removes the cursor's line from the window: the lines below move up, a blank one enters at
+ * the bottom. The cursor stays. */
+void delline(void);
+/* Opens a blank line at the cursor's row: the lines below move down, the bottom one is lost.
+ * The cursor stays. */
+void insline(void);
+
+/* Sets the text window, in screen positions from 1, and puts the cursor at its top-left cell;
+ * an empty rectangle or one not inside the screen is ignored. */
+void window(int left, int top, int right, int bottom);
+/* The cursor's window-relative column and row, from 1. */
+int wherex(void);
+int wherey(void);
+
+/* Screen rectangles in screen positions from 1, inclusive. gettext (linked as _conio_gettext,
+ * see the end of this header) copies the cells (character, then attribute) row by row into
+ * buffer, which needs 2 bytes a cell; puttext writes such a buffer back; movetext copies a
+ * rectangle to another place, overlapping or not. Each returns 1, or 0 for a rectangle not
+ * inside the screen, which changes nothing. */
+int _conio_gettext(int left, int top, int right, int bottom, void* buffer);
+int puttext(int left, int top, int right, int bottom, const void* buffer);
+int movetext(int left, int top, int right, int bottom, int destLeft, int destTop);
+
+/* The window (from 1), attributes, mode, screen size and cursor (window-relative, from 1). */
+struct text_info {
+    unsigned char winleft;
+    unsigned char wintop;
+    unsigned char winright;
+    unsigned char winbottom;
+    unsigned char attribute; /* curAttr */
+    unsigned char normattr;  /* the start-up attribute */
+    unsigned char currmode;
+    unsigned char screenheight;
+    unsigned char screenwidth;
+    unsigned char curx;
+    unsigned char cury;
+};
+void gettextinfo(struct text_info* info);
+/* Switches text mode as _crtinit does. */
+void textmode(int mode);
+/* Sleeps for ms milliseconds; what was drawn is on the screen meanwhile. */
+void delay(unsigned ms);
+
 #ifdef __cplusplus
+}
+
+/* gettext is also the C library's message look-up (libintl.h, which <locale> brings in, and
+ * which the C++ run-time calls), so the console's is linked as _conio_gettext: in C++ gettext
+ * is an overload beside the C library's. */
+inline int gettext(int left, int top, int right, int bottom, void* buffer) {
+    return _conio_gettext(left, top, right, bottom, buffer);
 }
 
 #include <type_traits>
@@ -132,6 +239,16 @@ inline int cprintf(const char (&format)[3], Char c) {
     int (*const formatted)(const char*, ...) = cprintf;
     return formatted(format, c);
 }
+#else
+/* In C gettext names the console's. The C library's header comes first, so that including it
+ * later changes nothing; a C program cannot call both. */
+#if defined(__has_include)
+#if __has_include(<libintl.h>)
+#include <libintl.h>
+#endif
+#endif
+#undef gettext
+#define gettext _conio_gettext
 #endif
 
 #endif

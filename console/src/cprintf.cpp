@@ -1,11 +1,11 @@
 // Formatted output at the cursor. The C library formats; what it produces is collected in
 // chunks of 80 characters, each handed to the writer when the next character arrives or the
 // formatting ends. Formats of only literal text and plain %c, %s, %d and %% take a short path
-// that produces the same characters without the stream machinery, since the glyph loop calls
+// that produces the same characters without the C library, since the glyph loop calls
 // cprintf("%c") once per glyph.
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 
 #include "conio.h"
 
@@ -22,6 +22,9 @@ struct Chunk {
         if (length == kChunkSize) handOver();
         text[length++] = c;
         ++produced;
+    }
+    void put(const char* chars, unsigned count) {
+        for (unsigned i = 0; i < count; ++i) put(chars[i]);
     }
     void handOver() {
         if (length == 0) return;
@@ -84,24 +87,29 @@ void formatSimple(Chunk& chunk, const char* format, va_list args) {
     }
 }
 
-// A stream whose every byte goes into the current chunk. It is made once, on the first format
-// the short path does not take, and kept for the process: no allocation per call.
-Chunk* streamChunk;
+// Most output fits on the stack. Longer output is formatted again into one block of its exact
+// size, freed before returning, so nothing stays allocated between calls or at exit.
+constexpr size_t kLocalOutput = 1024;
 
-ssize_t writeToChunk(void*, const char* bytes, size_t size) {
-    for (size_t i = 0; i < size; ++i) streamChunk->put(bytes[i]);
-    return static_cast<ssize_t>(size);
-}
-
-FILE* chunkStream() {
-    static char buffer[BUFSIZ];
-    static FILE* stream = [] {
-        FILE* f = fopencookie(nullptr, "w",
-                              cookie_io_functions_t{nullptr, writeToChunk, nullptr, nullptr});
-        if (f != nullptr) setvbuf(f, buffer, _IOFBF, sizeof buffer);
-        return f;
-    }();
-    return stream;
+int formatWithCLibrary(Chunk& chunk, const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    char local[kLocalOutput];
+    int length = std::vsnprintf(local, sizeof local, format, args);
+    if (length >= 0 && static_cast<size_t>(length) < sizeof local) {
+        chunk.put(local, static_cast<unsigned>(length));
+    } else if (length >= 0) {
+        const size_t size = static_cast<size_t>(length) + 1;
+        char* block = static_cast<char*>(std::malloc(size));
+        if (block != nullptr && std::vsnprintf(block, size, format, again) == length) {
+            chunk.put(block, static_cast<unsigned>(length));
+        } else {
+            length = -1;
+        }
+        std::free(block);
+    }
+    va_end(again);
+    return length;
 }
 
 }  // namespace
@@ -121,14 +129,8 @@ int cprintf(const char* format, ...) {
     if (isSimpleFormat(format)) {
         formatSimple(chunk, format, args);
         result = static_cast<int>(chunk.produced);
-    } else if (FILE* stream = chunkStream()) {
-        streamChunk = &chunk;
-        clearerr(stream);
-        result = vfprintf(stream, format, args);
-        if (fflush(stream) != 0) result = -1;
-        streamChunk = nullptr;
     } else {
-        result = -1;
+        result = formatWithCLibrary(chunk, format, args);
     }
     va_end(args);
     chunk.handOver();

@@ -1,8 +1,9 @@
 // The keyboard poll: peeks, never reads, so the key stays queued for whoever reads next.
-#include "conio.h"
-#include "platform/services.h"
+#include "state.h"
 
 int kbhit(void) {
+    // A character held back for getch is waiting as a key is.
+    if (console::heldKey.code >= 0) return KEY_STATUS_WAITING;
     KBDKEYINFO key{};
     if (KbdPeek(&key, 0) != SERVICE_OK) return 0;
     return key.fbStatus & KEY_STATUS_WAITING;

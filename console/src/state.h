@@ -20,4 +20,12 @@ inline void fillCell(unsigned char cell[2]) {
     cell[1] = _video.curAttr;
 }
 
+// What the next getch returns before it reads the keyboard: a character pushed back by ungetch,
+// or the scan code that follows an extended key's 0. One at a time; kbhit reports it waiting.
+struct HeldKey {
+    int code = -1;  // -1: none
+    bool isScanCode = false;
+};
+extern HeldKey heldKey;
+
 }  // namespace console

@@ -6,6 +6,13 @@
 #include "terminfo.h"
 
 namespace platform::terminal {
+namespace {
+
+// Ss's parameter (DECSCUSR): 2 a steady block, 0 the terminal's default.
+constexpr int kSteadyBlockShape = 2;
+constexpr int kDefaultShape = 0;
+
+}  // namespace
 
 Capabilities ansiCapabilities() {
     // Built in one initialisation: assigning literals to the members one by one makes GCC 12
@@ -18,11 +25,14 @@ Capabilities ansiCapabilities() {
         .blink = "\033[5m",
         .resetAttributes = "\033[0m",
         .hideCursor = "\033[?25l",
-        .normalCursor = "\033[?25h\033[0 q",
+        .normalCursor = "\033[?25h",
         .blockCursor = "\033[?25h\033[2 q",
+        .blockCursorEnd = "\033[0 q",
         .clearScreen = "\033[H\033[2J",
         .bell = "\a",
         .colors = 8,
+        // The key decoder knows the common xterm/VT forms for every terminal.
+        .keys = {},
     };
 }
 
@@ -62,12 +72,13 @@ bool loadCapabilities(const char* term, int fd, Capabilities* caps, std::string*
     std::string shapeReset = terminfoString("Se");
     loaded.hideCursor = civis.empty() ? ansi.hideCursor : civis;
     const std::string visible = cnorm.empty() ? std::string("\033[?25h") : cnorm;
+    loaded.normalCursor = visible;
     if (!shapeSet.empty()) {
-        if (shapeReset.empty()) shapeReset = expandCapability(shapeSet, 0);
-        loaded.normalCursor = visible + shapeReset;
-        loaded.blockCursor = visible + expandCapability(shapeSet, 2);
+        if (shapeReset.empty()) shapeReset = expandCapability(shapeSet, kDefaultShape);
+        loaded.blockCursor = visible + expandCapability(shapeSet, kSteadyBlockShape);
+        loaded.blockCursorEnd = shapeReset;
     } else {
-        loaded.normalCursor = visible;
+        // cnorm ends cvvis by itself.
         loaded.blockCursor = visible + cvvis;
     }
     loaded.clearScreen = terminfoString("clear");
@@ -75,6 +86,10 @@ bool loadCapabilities(const char* term, int fd, Capabilities* caps, std::string*
     loaded.bell = terminfoString("bel");
     if (loaded.bell.empty()) loaded.bell = ansi.bell;
     loaded.bottomRightScrolls = terminfoFlag("am") && !terminfoFlag("xenl");
+    for (const std::string& name : keyCapabilityNames()) {
+        std::string bytes = terminfoString(name.c_str());
+        if (!bytes.empty()) loaded.keys.strings.push_back({name, std::move(bytes)});
+    }
     *caps = loaded;
     // Everything is copied out; tiparm needs no loaded terminal.
     unloadTerminfo();

@@ -5,15 +5,20 @@
 //   blink          the attribute's blink bit
 //   sgr0           reset attributes: to turn bold or blink off, and at exit
 //   civis, cnorm   hide the cursor, and show it as the terminal's normal cursor
-//   Ss, Se         block cursor for a full-cell shape, and back (extended; else cvvis, cnorm)
+//   Ss, Se         block cursor for a full-cell shape, and back (extended; else cvvis, cnorm).
+//                  Only around a block the program asked for: Se is a shape of its own on
+//                  most terminals (xterm's is a steady block), not the user's setting.
 //   clear          after a mode switch, so nothing of the old mode stays on the glass
 //   bel            the bell for a beep
 //   am, xenl       auto margins without the delayed wrap: the bottom-right cell would scroll
+//   kcuu1, kf1...  what the keys send, for the key decoder (see keyCapabilityNames)
 // Strings are terminfo templates, expanded with tiparm. Synchronized output (DEC mode 2026) has
 // no standard capability and is sent as is; terminals that do not know it ignore it.
 #pragma once
 
 #include <string>
+
+#include "key_decoder.h"
 
 namespace platform::terminal {
 
@@ -25,18 +30,21 @@ struct Capabilities {
     std::string blink;
     std::string resetAttributes;
     std::string hideCursor;
-    std::string normalCursor;  // visible with the terminal's normal shape
-    std::string blockCursor;   // visible as a block
+    std::string normalCursor;    // visible, the shape left as it is (the terminal's own)
+    std::string blockCursor;     // visible as a block
+    std::string blockCursorEnd;  // after blockCursor, before normalCursor: the shape back
     std::string clearScreen;
     std::string bell;
     int colors = 8;
     bool bottomRightScrolls = false;
+    KeyStrings keys;
 };
 
 inline constexpr const char* kSyncBegin = "\033[?2026h";
 inline constexpr const char* kSyncEnd = "\033[?2026l";
 
-// ANSI (ECMA-48) sequences with 8 colours, for a TERM that terminfo does not know.
+// ANSI (ECMA-48) sequences with 8 colours, for a TERM that terminfo does not know. Its key
+// strings are empty: the key decoder knows the common xterm/VT forms for every terminal.
 Capabilities ansiCapabilities();
 
 // The capabilities of `term` (nullptr: $TERM) from terminfo, or the ANSI set when terminfo has

@@ -1,5 +1,6 @@
 #include "cp437.h"
 
+#include <algorithm>
 #include <array>
 
 namespace platform::terminal {
@@ -87,7 +88,39 @@ constexpr std::array<Utf8, 256> kUtf8 = [] {
     return table;
 }();
 
+// The codes above ASCII by code point, for the reverse look-up. Code 0 is left out: it shows
+// as a blank, and U+0020 is the space, 32.
+struct CodePoint {
+    char32_t unicode;
+    uint8_t code;
+};
+
+constexpr std::size_t kNonAsciiCount = [] {
+    std::size_t n = 0;
+    for (int i = 1; i < 256; ++i) n += kUnicode[i] >= 0x80;
+    return n;
+}();
+
+constexpr std::array<CodePoint, kNonAsciiCount> kByCodePoint = [] {
+    std::array<CodePoint, kNonAsciiCount> table{};
+    std::size_t n = 0;
+    for (int i = 1; i < 256; ++i) {
+        if (kUnicode[i] >= 0x80) table[n++] = {kUnicode[i], static_cast<uint8_t>(i)};
+    }
+    std::sort(table.begin(), table.end(),
+              [](const CodePoint& a, const CodePoint& b) { return a.unicode < b.unicode; });
+    return table;
+}();
+
 }  // namespace
+
+int codeOfUnicode(char32_t cp) {
+    if (cp < 0x80) return static_cast<int>(cp);
+    const auto* found = std::lower_bound(
+        kByCodePoint.begin(), kByCodePoint.end(), cp,
+        [](const CodePoint& entry, char32_t wanted) { return entry.unicode < wanted; });
+    return found != kByCodePoint.end() && found->unicode == cp ? found->code : -1;
+}
 
 char32_t unicodeOf(uint8_t code) { return kUnicode[code]; }
 

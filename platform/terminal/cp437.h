@@ -12,6 +12,10 @@ char32_t unicodeOf(uint8_t code);
 // The UTF-8 bytes of unicodeOf(code).
 std::string_view utf8Of(uint8_t code);
 
+// The code that shows `cp`, the reverse of unicodeOf; -1 when code page 437 has none. ASCII
+// (below U+0080) is its own code.
+int codeOfUnicode(char32_t cp);
+
 // A printable ASCII character that looks as close to the glyph as ASCII allows.
 char asciiOf(uint8_t code);
 

@@ -46,7 +46,7 @@ Renderer::Renderer(Capabilities caps, bool utf8)
                     kGlyphBytesMax;
     frameBytesMax_ =
         std::char_traits<char>::length(kSyncBegin) + caps_.resetAttributes.size() +
-        caps_.clearScreen.size() + moveMax +
+        caps_.clearScreen.size() + moveMax + caps_.blockCursorEnd.size() +
         std::max({caps_.hideCursor.size(), caps_.normalCursor.size(), caps_.blockCursor.size()}) +
         std::char_traits<char>::length(kSyncEnd);
 }
@@ -107,6 +107,12 @@ void Renderer::appendGlyph(uint8_t code, std::string& out) {
     } else {
         out += asciiOf(code);
     }
+}
+
+void Renderer::appendShapeRestore(std::string& out) {
+    if (!blockShapeShown_) return;
+    out += caps_.blockCursorEnd;
+    blockShapeShown_ = false;
 }
 
 Renderer::CursorState Renderer::wantedCursor(const MemoryScreen& screen) const {
@@ -179,6 +185,10 @@ void Renderer::renderFrame(const MemoryScreen& screen, const uint8_t* written, i
             appendCursorAddress(row, col, out);
         }
     }
+    if (wanted != CursorState::kBlock && blockShapeShown_) {
+        begin();
+        appendShapeRestore(out);
+    }
     if (wanted != cursor_) {
         begin();
         switch (wanted) {
@@ -187,6 +197,8 @@ void Renderer::renderFrame(const MemoryScreen& screen, const uint8_t* written, i
                 break;
             case CursorState::kBlock:
                 out += caps_.blockCursor;
+                // With cvvis instead of a shape, cnorm alone ends it.
+                blockShapeShown_ = !caps_.blockCursorEnd.empty();
                 break;
             default:
                 out += caps_.normalCursor;

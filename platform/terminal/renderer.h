@@ -41,6 +41,12 @@ class Renderer {
     // cell.
     void clearBeforeNextFrame() { clearPending_ = true; }
 
+    // Appends what gives the terminal its own cursor shape back after a block the program asked
+    // for (nothing when none is shown); the restore at every ending sends it before cnorm.
+    void appendShapeRestore(std::string& out);
+    // A block shape has been sent and not yet ended.
+    bool blockShapeShown() const { return blockShapeShown_; }
+
     const Capabilities& capabilities() const { return caps_; }
 
     // The most bytes one frame of a `columns` x `rows` area can take: a caller that reserves
@@ -81,6 +87,8 @@ class Renderer {
     bool shownBold_ = false;
     bool shownBlink_ = false;
     CursorState cursor_ = CursorState::kUnknown;
+    // Known even when the rest is forgotten: the shape stays until it is ended.
+    bool blockShapeShown_ = false;
 };
 
 }  // namespace platform::terminal

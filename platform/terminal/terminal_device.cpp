@@ -103,6 +103,8 @@ void TerminalDevice::finish() {
 void TerminalDevice::restoreTerminal() {
     frame_.clear();
     renderer_.renderFrame(*this, written_.data(), windowColumns_, windowRows_, frame_);
+    // A block the program asked for ends; no shape is sent otherwise.
+    renderer_.appendShapeRestore(frame_);
     if (writeAll(output_, frame_.data(), frame_.size()) == 0) {
         writeAll(output_, restoreBytes_.data(), restoreBytes_.size());
     }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the package from a build tree into a temporary prefix, builds the two examples against
-# it with CMake and with pkg-config (strict C11 and C++17, warnings as errors), runs their tests on
-# the memory screen, and runs the terminal programs without a terminal: they must stop before main
-# with the start-up's message, which shows that the start-up was linked in. The C program also
-# runs on a real terminal, a tmux pane.
+# Installs the package from a build tree into a temporary prefix and builds programs against it
+# as users do: both examples with CMake (glyphs::conio, the shared library, and
+# glyphs::conio_static, the archive) and with pkg-config (conio, conio --static with -static),
+# strict C11 and C++17 with warnings as errors, and their tests on the memory screen
+# (glyphs::memscreen, conio-memscreen). The terminal programs, started without a terminal, must
+# stop before main with the start-up's message, which shows that the start-up ran; the C program
+# also runs in a tmux pane, from the shared library and fully static.
 #   install_test.sh <build dir> <source dir>
 set -euo pipefail
 
@@ -17,22 +19,44 @@ c_flags="-std=c11 -Wall -Wextra -pedantic -Werror ${EXAMPLE_FLAGS:-}"
 cxx_flags="-std=c++17 -Wall -Wextra -pedantic -Werror ${EXAMPLE_FLAGS:-}"
 cc=${CC:-cc}
 cxx=${CXX:-c++}
+c=$source/examples/c
+cpp=$source/examples/cpp
 
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
 
+echo "== installed files"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "cmake --install"
+pc=$(find "$prefix" -name conio.pc -printf '%h\n')
+[ -n "$pc" ] || fail "no conio.pc installed"
+libdir=$(dirname "$pc")
 for file in include/glyphs/conio.h include/glyphs/conio_memscreen.h \
             include/glyphs/platform/services.h bin/glyphs; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
-pc=$(find "$prefix" -name conio.pc -printf '%h\n')
-[ -n "$pc" ] || fail "no conio.pc installed"
+for file in libconio.so.1.0.0 libconio.a libconio-memscreen.a; do
+  [ -f "$libdir/$file" ] || fail "not installed: $libdir/$file"
+done
+[ "$(readlink "$libdir/libconio.so")" = libconio.so.1 ] &&
+  [ "$(readlink "$libdir/libconio.so.1")" = libconio.so.1.0.0 ] ||
+  fail "libconio.so -> libconio.so.1 -> libconio.so.1.0.0 expected"
+readelf -d "$libdir/libconio.so.1.0.0" | grep -q 'SONAME.*\[libconio\.so\.1\]' ||
+  fail "libconio.so has no SONAME libconio.so.1"
+objects=$(find "$prefix" -name '*.o')
+[ -z "$objects" ] || fail "object files installed: $objects"
+
+export PKG_CONFIG_PATH="$pc${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
+cflags=$(pkg-config --cflags conio)
+[ "$cflags" = "$(pkg-config --cflags conio-memscreen)" ] ||
+  fail "the modules' compile flags differ: '$cflags', '$(pkg-config --cflags conio-memscreen)'"
+case " $cflags" in *" -D"* | *" -U"*) fail "macros in the compile flags: $cflags" ;; esac
+libs=$(pkg-config --libs conio)
+case "$libs" in *.o | *".o "*) fail "an object file on the link line: $libs" ;; esac
 
 # A program on the terminal, started with no controlling terminal, must exit 1 with one line on
-# stderr before main runs; a program whose start-up was dropped would run main on no device.
+# stderr before main runs; a program whose start-up did not run would run main on no device.
 expect_no_terminal() {
   local program=$1 status=0
   timeout 10 setsid -w "$program" </dev/null >"$work/out" 2>"$work/err" || status=$?
@@ -40,17 +64,26 @@ expect_no_terminal() {
   grep -q 'terminal' "$work/err" || fail "$program without a terminal said: $(cat "$work/err")"
   [ ! -s "$work/out" ] || fail "$program wrote to stdout"
 }
+expect_shared() {
+  readelf -d "$1" | grep -q 'NEEDED.*\[libconio\.so\.1\]' || fail "$1 does not load libconio.so.1"
+}
+expect_no_shared_conio() {
+  if readelf -d "$1" | grep -q 'NEEDED.*libconio'; then fail "$1 loads libconio.so"; fi
+}
 
 run_test() {
   "$1" || fail "$1"
 }
 
-build_quietly() {
-  cmake --build "$1" >"$1.log" 2>&1 || { cat "$1.log" >&2; fail "build $1"; }
+configure_and_build() {
+  local dir=$1
+  shift
+  cmake "$@" -B "$dir" -DCMAKE_PREFIX_PATH="$prefix" >"$dir.log" 2>&1 &&
+    cmake --build "$dir" >>"$dir.log" 2>&1 || { cat "$dir.log" >&2; fail "build $dir"; }
 }
 
-# The palette as built against the package, on a real terminal: a 100 x 30 tmux pane. It draws,
-# waits for a key, ends with status 0 and leaves the pane blank.
+# The palette on a real terminal: a 100 x 30 tmux pane. It draws, waits for a key, ends with
+# status 0 and leaves the pane blank.
 palette_in_tmux() {
   local program=$1 socket="glyphs-package-$$" deadline
   tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
@@ -87,46 +120,76 @@ palette_in_tmux() {
   fi
   tmux_ kill-server 2>/dev/null || true
 }
+command -v tmux >/dev/null || fail "tmux is not installed (scripts/prerequisites.sh test)"
 
-echo "== CMake: find_package(glyphs)"
-cmake -S "$source/examples/c" -B "$work/cmake-c" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_C_FLAGS="$c_flags" >"$work/cmake-c.log" || { cat "$work/cmake-c.log"; fail "configure C"; }
-build_quietly "$work/cmake-c"
-cmake -S "$source/examples/cpp" -B "$work/cmake-cpp" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_FLAGS="$cxx_flags" >"$work/cmake-cpp.log" || { cat "$work/cmake-cpp.log"; fail "configure C++"; }
-build_quietly "$work/cmake-cpp"
+echo "== CMake: glyphs::conio (shared), glyphs::memscreen"
+configure_and_build "$work/cmake-c" -S "$c" -DCMAKE_C_FLAGS="$c_flags"
+configure_and_build "$work/cmake-cpp" -S "$cpp" -DCMAKE_CXX_FLAGS="$cxx_flags"
 run_test "$work/cmake-c/palette_test"
 run_test "$work/cmake-cpp/bar_chart_test"
-expect_no_terminal "$work/cmake-c/palette"
-expect_no_terminal "$work/cmake-cpp/bar_chart"
-command -v tmux >/dev/null || fail "tmux is not installed (scripts/prerequisites.sh test)"
+for program in "$work/cmake-c/palette" "$work/cmake-cpp/bar_chart"; do
+  expect_shared "$program"
+  expect_no_terminal "$program"
+done
 palette_in_tmux "$work/cmake-c/palette"
 
+echo "== CMake: glyphs::conio_static"
+configure_and_build "$work/cmake-static" -S "$source/tests/package/static_consumer" \
+  -DEXAMPLES="$source/examples" -DCMAKE_C_FLAGS="$c_flags" -DCMAKE_CXX_FLAGS="$cxx_flags"
+for program in "$work/cmake-static/palette" "$work/cmake-static/bar_chart"; do
+  expect_no_shared_conio "$program"
+  expect_no_terminal "$program"
+done
+
 echo "== pkg-config: conio, conio-memscreen"
-export PKG_CONFIG_PATH="$pc${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
 mkdir -p "$work/pc"
-c=$source/examples/c
-cpp=$source/examples/cpp
 compile() {
   "$@" || fail "pkg-config build: $*"
 }
+rpath="-Wl,-rpath,$(pkg-config --variable=libdir conio)"
 # Word splitting of the flags is intended.
-# shellcheck disable=SC2046
-compile "$cc" $c_flags $(pkg-config --cflags conio) "$c/main.c" "$c/palette.c" \
-  $(pkg-config --libs conio) -o "$work/pc/palette"
-compile "$cc" $c_flags $(pkg-config --cflags conio-memscreen) "$c/palette_test.c" "$c/palette.c" \
-  $(pkg-config --libs conio-memscreen) -o "$work/pc/palette_test"
-compile "$cxx" $cxx_flags $(pkg-config --cflags conio) "$cpp/main.cpp" "$cpp/bar_chart.cpp" \
-  $(pkg-config --libs conio) -o "$work/pc/bar_chart"
-compile "$cxx" $cxx_flags $(pkg-config --cflags conio-memscreen) "$cpp/bar_chart_test.cpp" \
-  "$cpp/bar_chart.cpp" $(pkg-config --libs conio-memscreen) -o "$work/pc/bar_chart_test"
-compile "$cc" $c_flags $(pkg-config --cflags conio-memscreen) "$source/examples/greeting_test.c" \
-  $(pkg-config --libs conio-memscreen) -o "$work/pc/greeting_test"
+# shellcheck disable=SC2046,SC2086
+{
+  # The C source under a name the compiler would take for C++: -x c must not reach the library.
+  cp "$c/main.c" "$work/pc/main.C"
+  compile "$cc" $c_flags -I"$c" $(pkg-config --cflags conio) -x c "$work/pc/main.C" "$c/palette.c" \
+    $(pkg-config --libs conio) "$rpath" -o "$work/pc/palette"
+  compile "$cxx" $cxx_flags $(pkg-config --cflags conio) "$cpp/main.cpp" "$cpp/bar_chart.cpp" \
+    $(pkg-config --libs conio) "$rpath" -o "$work/pc/bar_chart"
+  compile "$cc" $c_flags $(pkg-config --cflags conio-memscreen) "$c/palette_test.c" "$c/palette.c" \
+    $(pkg-config --libs conio-memscreen) -o "$work/pc/palette_test"
+  compile "$cxx" $cxx_flags $(pkg-config --cflags conio-memscreen) "$cpp/bar_chart_test.cpp" \
+    "$cpp/bar_chart.cpp" $(pkg-config --libs conio-memscreen) -o "$work/pc/bar_chart_test"
+  compile "$cc" $c_flags $(pkg-config --cflags conio-memscreen) "$source/examples/greeting_test.c" \
+    $(pkg-config --libs conio-memscreen) -o "$work/pc/greeting_test"
+}
 run_test "$work/pc/greeting_test"
 run_test "$work/pc/palette_test"
 run_test "$work/pc/bar_chart_test"
-expect_no_terminal "$work/pc/palette"
-expect_no_terminal "$work/pc/bar_chart"
+for program in "$work/pc/palette" "$work/pc/bar_chart"; do
+  expect_shared "$program"
+  expect_no_terminal "$program"
+done
 expect_no_terminal "$prefix/bin/glyphs"
 
-echo "installed package, both examples built with CMake and pkg-config: all passed"
+# The sanitizers' run-time cannot be linked into a fully static program; the archive was linked
+# with CMake above.
+if [ -z "${EXAMPLE_FLAGS:-}" ]; then
+  echo "== pkg-config --static: conio, linked -static"
+  # shellcheck disable=SC2046,SC2086
+  {
+    compile "$cc" -static $c_flags $(pkg-config --cflags conio) "$c/main.c" "$c/palette.c" \
+      $(pkg-config --static --libs conio) -o "$work/pc/palette-static"
+    compile "$cxx" -static $cxx_flags $(pkg-config --cflags conio) "$cpp/main.cpp" \
+      "$cpp/bar_chart.cpp" $(pkg-config --static --libs conio) -o "$work/pc/bar_chart-static"
+  }
+  for program in "$work/pc/palette-static" "$work/pc/bar_chart-static"; do
+    readelf -d "$program" | grep -q NEEDED && fail "$program is not static"
+    expect_no_terminal "$program"
+  done
+  palette_in_tmux "$work/pc/palette-static"
+else
+  echo "== pkg-config --static: not linked -static in a sanitized build (the sanitizers' run-time needs shared libraries)"
+fi
+
+echo "installed package: shared and static, CMake and pkg-config, C and C++: all passed"

@@ -12,6 +12,7 @@ void resetConsoleState() {
     _C4350Mode = 0;
     startupMode = VIOMODEINFO{};
     _wscroll = 1;
+    console::heldKey = {};
 }
 
 void ConsoleTest::SetUp() {

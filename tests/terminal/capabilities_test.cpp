@@ -28,4 +28,18 @@ TEST(Capabilities, PaddingIsDroppedFromWhatIsSent) {
     }
 }
 
+// xterm's Se is a steady block, not the user's own shape: the normal cursor carries no shape,
+// and Se is kept for ending a block the program asked for.
+TEST(Capabilities, NormalCursorSendsNoShape) {
+    Capabilities caps;
+    std::string error;
+    ASSERT_TRUE(platform::terminal::loadCapabilities("xterm-256color", -1, &caps, &error)) << error;
+    EXPECT_EQ(caps.normalCursor, "\033[?12l\033[?25h");
+    EXPECT_EQ(caps.blockCursor, "\033[?12l\033[?25h\033[2 q");
+    EXPECT_EQ(caps.blockCursorEnd, "\033[2 q");
+    const Capabilities ansi = platform::terminal::ansiCapabilities();
+    EXPECT_EQ(ansi.normalCursor, "\033[?25h");
+    EXPECT_EQ(ansi.blockCursorEnd, "\033[0 q");
+}
+
 }  // namespace

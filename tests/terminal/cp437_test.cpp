@@ -6,6 +6,7 @@
 #include <cctype>
 
 using platform::terminal::asciiOf;
+using platform::terminal::codeOfUnicode;
 using platform::terminal::unicodeOf;
 using platform::terminal::utf8Of;
 
@@ -41,6 +42,19 @@ TEST(CodePage437, UpperHalfAgreesWithTheSystemConverter) {
         EXPECT_EQ(utf8Of(static_cast<uint8_t>(code)), std::string(out, outPtr)) << code;
     }
     iconv_close(converter);
+}
+
+// Typed characters come back as codes: every glyph but the blank 0 (shown as a space, which is
+// 32) finds its own code again.
+TEST(CodePage437, ReverseLookUpFindsEveryCode) {
+    for (int code = 1; code < 256; ++code) {
+        EXPECT_EQ(codeOfUnicode(unicodeOf(static_cast<uint8_t>(code))), code) << code;
+    }
+    EXPECT_EQ(codeOfUnicode(U' '), 32);
+    EXPECT_EQ(codeOfUnicode(U'\u00E9'), 130);
+    EXPECT_EQ(codeOfUnicode(U'\u263A'), 1);
+    EXPECT_EQ(codeOfUnicode(U'\u20AC'), -1);  // the euro sign is younger than the code page
+    EXPECT_EQ(codeOfUnicode(U'\U0001F600'), -1);
 }
 
 TEST(CodePage437, AsciiFallbackIsPrintableForEveryCode) {

@@ -53,13 +53,13 @@ ProgramOnTerminal::ProgramOnTerminal(PseudoTerminal& pty, const std::vector<std:
                                      bool shellJob)
     : pty_(pty) {
     int errors[2], job[2];
-    if (pipe(errors) != 0 || pipe(job) != 0) return;
+    if (pipe2(errors, O_CLOEXEC) != 0 || pipe2(job, O_CLOEXEC) != 0) return;
     waitFor_ = fork();
     if (waitFor_ == 0) {
         setsid();
         close(pty.master());
         if (ioctl(pty.slave(), TIOCSCTTY, 0) != 0) _exit(120);
-        const int null = open("/dev/null", O_RDWR);
+        const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
         dup2(null, STDIN_FILENO);
         dup2(null, STDOUT_FILENO);
         dup2(errors[1], STDERR_FILENO);

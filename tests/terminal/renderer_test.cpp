@@ -134,9 +134,14 @@ const FrameCase kFrameCases[] = {
      },
      kBegin + "\x1b[1;1H\x1b[0m\x1b[37m\x1b[40mab" + kEnd, 2, 2},
     {"NormalCursorPlaced", nothing, [](auto& s) { s.cursor(2, 1, 14); },
-     kBegin + "\x1b[3;2H\x1b[?25h\x1b[0 q" + kEnd},
+     kBegin + "\x1b[3;2H\x1b[?25h" + kEnd},
     {"FullCellCursorIsABlock", nothing, [](auto& s) { s.cursor(0, 0, 0); },
      kBegin + "\x1b[1;1H\x1b[?25h\x1b[2 q" + kEnd},
+    // The block's shape is ended before the cursor is shown normal or hidden again.
+    {"BlockBackToNormal", [](auto& s) { s.cursor(0, 0, 0); }, [](auto& s) { s.cursor(0, 0, 14); },
+     kBegin + "\x1b[0 q\x1b[?25h" + kEnd},
+    {"BlockThenHidden", [](auto& s) { s.cursor(0, 0, 0); }, [](auto& s) { s.hideCursor(); },
+     kBegin + "\x1b[0 q\x1b[?25l" + kEnd},
     // The last glyph leaves the terminal's cursor where the logical one stands: no move.
     {"CursorAfterTheGlyph", [](auto& s) { s.cursor(0, 0, 14); },
      [](auto& s) {
@@ -145,7 +150,7 @@ const FrameCase kFrameCases[] = {
      },
      kBegin + "\x1b[0m\x1b[37m\x1b[40ma" + kEnd},
     {"CursorOutsideTheWindowStaysAtItsEdge", nothing, [](auto& s) { s.cursor(2, 3, 14); },
-     kBegin + "\x1b[2;2H\x1b[?25h\x1b[0 q" + kEnd, 2, 2},
+     kBegin + "\x1b[2;2H\x1b[?25h" + kEnd, 2, 2},
     {"CursorAddressThroughTerminfo", nothing,
      [](auto& s) {
          s.write(0, 0, "a", 0x07);
@@ -220,6 +225,39 @@ TEST(Renderer, ForgettingTheTerminalResendsEveryWrittenCell) {
     renderer.forgetTerminal();
     renderer.renderFrame(s.screen, s.written.data(), kColumns, kRows, out);
     EXPECT_EQ(out, kBegin + "\x1b[2;1H\x1b[0m\x1b[37m\x1b[40mab\x1b[?25l" + kEnd);
+}
+
+// The terminal's own cursor shape is never overwritten: a shape goes out only around a block
+// the program asked for, and a forgotten terminal (resized, resumed) still gets the block ended.
+TEST(Renderer, CursorShapeOnlyAroundARequestedBlock) {
+    ScreenUnderTest s(kColumns, kRows);
+    Renderer renderer(ansiCapabilities(), true);
+    std::string out;
+    s.cursor(0, 0, 14);
+    renderer.renderFrame(s.screen, s.written.data(), kColumns, kRows, out);
+    renderer.appendShapeRestore(out);
+    EXPECT_EQ(out.find(" q"), std::string::npos) << out;
+    EXPECT_FALSE(renderer.blockShapeShown());
+
+    s.cursor(0, 0, 0);
+    out.clear();
+    renderer.renderFrame(s.screen, s.written.data(), kColumns, kRows, out);
+    EXPECT_TRUE(renderer.blockShapeShown());
+    renderer.forgetTerminal();
+    s.cursor(0, 0, 14);
+    out.clear();
+    renderer.renderFrame(s.screen, s.written.data(), kColumns, kRows, out);
+    EXPECT_EQ(out, kBegin + "\x1b[1;1H\x1b[0 q\x1b[?25h" + kEnd);
+
+    // At an ending with the block still shown, the restore ends it, once.
+    s.cursor(0, 0, 0);
+    renderer.renderFrame(s.screen, s.written.data(), kColumns, kRows, out);
+    out.clear();
+    renderer.appendShapeRestore(out);
+    EXPECT_EQ(out, "\x1b[0 q");
+    out.clear();
+    renderer.appendShapeRestore(out);
+    EXPECT_EQ(out, "");
 }
 
 TEST(Renderer, ClearBeforeFrameResetsThenRepaints) {

@@ -28,7 +28,7 @@ pid_t startInNewSession(const char* program, const PseudoTerminal* terminal, int
         close(terminal->master());
         if (ioctl(terminal->slave(), TIOCSCTTY, 0) != 0) _exit(120);
     }
-    const int null = open("/dev/null", O_RDWR);
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     dup2(null, STDIN_FILENO);
     dup2(null, STDOUT_FILENO);
     dup2(errors, STDERR_FILENO);
@@ -48,7 +48,7 @@ std::string readAll(int fd) {
 
 TEST(Startup, WithoutAControllingTerminalSaysSoAndExitsWithOne) {
     int errors[2];
-    ASSERT_EQ(pipe(errors), 0);
+    ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
     const pid_t child = startInNewSession(TERMINAL_PROBE_PATH, nullptr, errors[1]);
     close(errors[1]);
     int status = 0;
@@ -67,7 +67,7 @@ TEST(Startup, GlyphsPaintsOnTheControllingTerminalWhateverStdioIs) {
     PseudoTerminal pty(80, 25);
     const termios before = pty.modes();
     int errors[2];
-    ASSERT_EQ(pipe(errors), 0);
+    ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
     const pid_t child = startInNewSession(GLYPHS_PATH, &pty, errors[1]);
     close(errors[1]);
     const std::string painted = pty.readUntilContains("\xe2\x99\xa6");

@@ -600,4 +600,35 @@ TEST(TerminalDevice, FinishOnAGoneTerminalReturns) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "finish ended the program";
 }
 
+// The exit gives the terminal back its own cursor: a program that never asked for a block sends
+// no shape at all (xterm's Se would be a steady block), and one that did has it ended.
+TEST(TerminalDevice, ExitSendsACursorShapeOnlyAfterABlock) {
+    {
+        PseudoTerminal pty;
+        auto device = startOn(pty);
+        ASSERT_NE(device, nullptr);
+        writeHeart(*device, 0, 0);
+        device->finish();
+        const std::string sent = pty.readUntilContains(kShowCursor);
+        EXPECT_NE(sent.find(kShowCursor), std::string::npos);
+        EXPECT_EQ(sent.find(" q"), std::string::npos) << "a cursor shape was sent";
+    }
+    {
+        PseudoTerminal pty;
+        auto device = startOn(pty, "no-such-terminal-type");
+        ASSERT_NE(device, nullptr);
+        const VIOCURSORINFO block{0, 15, 0, CURSOR_ATTR_VISIBLE};
+        device->setCurType(&block, 0);
+        device->flush();
+        device->finish();
+        const std::string sent = pty.readUntil([](const std::string& s) {
+            const std::size_t end = s.rfind("\x1b[0 q");
+            return end != std::string::npos && s.find(kShowCursor, end) != std::string::npos;
+        });
+        const std::size_t shown = sent.find("\x1b[2 q");
+        ASSERT_NE(shown, std::string::npos) << "the block was not shown";
+        EXPECT_NE(sent.find("\x1b[0 q", shown), std::string::npos) << "the block was not ended";
+    }
+}
+
 }  // namespace
