@@ -11,12 +11,16 @@ set -euo pipefail
 target=${1:-run}
 
 # Each entry: a probe and the Debian package that satisfies it. A probe is cmd:NAME (a command
-# on PATH), file:PATH, or clang-rt:LIBRARY (a run-time library of the installed clang, found with
-# clang -print-file-name, so any clang version will do).
+# on PATH), file:PATH, term:NAME (a terminfo entry, wherever the system keeps them; the key tests
+# decode with the real entries), or clang-rt:LIBRARY (a run-time library of the installed clang,
+# found with clang -print-file-name, so any clang version will do).
 run=("cmd:cmake cmake" "cmd:g++ g++" "cmd:make make" "cmd:pkg-config pkg-config"
      "file:/usr/include/term.h libncurses-dev")
 tests=("file:/usr/include/gtest/gtest.h libgtest-dev" "file:/usr/include/gmock/gmock.h libgmock-dev"
-       "cmd:tmux tmux" "file:/usr/include/vterm.h libvterm-dev" "cmd:valgrind valgrind")
+       "cmd:tmux tmux" "file:/usr/include/vterm.h libvterm-dev" "cmd:valgrind valgrind"
+       "cmd:tic ncurses-bin" "term:xterm-256color ncurses-base" "term:xterm ncurses-base"
+       "term:screen ncurses-base" "term:linux ncurses-base" "term:vt100 ncurses-base"
+       "term:tmux-256color ncurses-term")
 clang=("cmd:clang clang" "cmd:clang++ clang")
 case "$target" in
   run) need=("${run[@]}") ;;
@@ -47,6 +51,7 @@ missing_packages() {
     case "$probe" in
       cmd:*) command -v "${probe#cmd:}" >/dev/null 2>&1 || echo "${entry#* }" ;;
       file:*) [ -e "${probe#file:}" ] || echo "${entry#* }" ;;
+      term:*) infocmp "${probe#term:}" >/dev/null 2>&1 || echo "${entry#* }" ;;
     esac
   done
   if [ "$target" = fuzz ] && command -v clang >/dev/null 2>&1; then

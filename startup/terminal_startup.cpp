@@ -15,6 +15,7 @@
 #include <string>
 
 #include "conio.h"
+#include "console_stdio.h"
 #include "platform/device.h"
 #include "terminal/terminal_device.h"
 
@@ -46,10 +47,11 @@ class TerminalSession {
         }
         platform::installDevice(device_.get());
         videoStartup();
+        console::putStreamsOnConsole(console::streamsOnTerminal(fd));
     }
 
     // Static destruction runs at exit, after main has returned or exit was called.
-    ~TerminalSession() = default;
+    ~TerminalSession() { console::giveStreamsBack(); }
 
   private:
     std::unique_ptr<platform::terminal::TerminalDevice> device_;

@@ -1,6 +1,8 @@
 #include "capabilities.h"
 
 #include <cstdlib>
+#include <initializer_list>
+#include <utility>
 
 #include "ansi_cursor_address.h"
 #include "terminfo.h"
@@ -11,6 +13,47 @@ namespace {
 // Ss's parameter (DECSCUSR): 2 a steady block, 0 the terminal's default.
 constexpr int kSteadyBlockShape = 2;
 constexpr int kDefaultShape = 0;
+
+// Longer capabilities than these are no real terminal's; a broken or hostile entry is not
+// allowed to make every frame huge.
+constexpr std::size_t kMaxCapabilityBytes = 128;
+constexpr std::size_t kMaxExpandedBytes = 64;
+constexpr int kLastScreenIndex = 254;  // the last row or column of the largest screen
+constexpr int kColorCount = 16;
+
+// A parameterised capability the renderer can expand: numeric parameters only, and every
+// expansion at the parameters it will get short. False with `why` set otherwise.
+bool usableTemplate(const std::string& capability, std::initializer_list<std::pair<int, int>> uses,
+                    std::string* why) {
+    if (capability.size() > kMaxCapabilityBytes) {
+        *why = "it is absurdly long";
+        return false;
+    }
+    if (!isNumericTemplate(capability, why)) return false;
+    for (const auto& [p1, p2] : uses) {
+        if (expandCapability(capability, p1, p2).size() > kMaxExpandedBytes) {
+            *why = "it expands absurdly long";
+            return false;
+        }
+    }
+    return true;
+}
+
+// A colour capability, tried on every colour.
+bool usableColor(const std::string& capability) {
+    std::string why;
+    if (!usableTemplate(capability, {}, &why)) return false;
+    for (int color = 0; color < kColorCount; ++color) {
+        if (expandCapability(capability, color).size() > kMaxExpandedBytes) return false;
+    }
+    return true;
+}
+
+// A capability sent as it is; empty when the entry lacks it or it is absurdly long.
+std::string plainCapability(const char* name) {
+    std::string value = terminfoString(name);
+    return value.size() <= kMaxCapabilityBytes ? value : std::string();
+}
 
 }  // namespace
 
@@ -49,27 +92,44 @@ bool loadCapabilities(const char* term, int fd, Capabilities* caps, std::string*
         unloadTerminfo();
         return false;
     }
+    std::string why;
+    if (!usableTemplate(loaded.cursorAddress,
+                        {{0, 0},
+                         {kLastScreenIndex, kLastScreenIndex},
+                         {0, kLastScreenIndex},
+                         {kLastScreenIndex, 0}},
+                        &why)) {
+        *error = std::string("the terminal type '") + term +
+                 "' has a cursor address (cup) that cannot be used: " + why;
+        unloadTerminfo();
+        return false;
+    }
     const Capabilities ansi = ansiCapabilities();
     loaded.foreground = terminfoString("setaf");
     loaded.background = terminfoString("setab");
-    if (loaded.foreground.empty() || loaded.background.empty()) {
-        // No colour capability: ANSI colours are the best guess on anything that addresses
-        // the cursor today.
+    if (!usableColor(loaded.foreground) || !usableColor(loaded.background) ||
+        loaded.foreground.empty() || loaded.background.empty()) {
+        // No colour capability, or one that cannot be used: ANSI colours are the best guess on
+        // anything that addresses the cursor today.
         loaded.foreground = ansi.foreground;
         loaded.background = ansi.background;
     }
     const int colors = terminfoNumber("colors");
     loaded.colors = colors >= 16 ? 16 : 8;
-    loaded.bold = terminfoString("bold");
-    loaded.blink = terminfoString("blink");
-    loaded.resetAttributes = terminfoString("sgr0");
+    loaded.bold = plainCapability("bold");
+    loaded.blink = plainCapability("blink");
+    loaded.resetAttributes = plainCapability("sgr0");
     if (loaded.resetAttributes.empty()) loaded.resetAttributes = ansi.resetAttributes;
 
-    const std::string civis = terminfoString("civis");
-    const std::string cnorm = terminfoString("cnorm");
-    const std::string cvvis = terminfoString("cvvis");
-    const std::string shapeSet = terminfoString("Ss");
-    std::string shapeReset = terminfoString("Se");
+    const std::string civis = plainCapability("civis");
+    const std::string cnorm = plainCapability("cnorm");
+    const std::string cvvis = plainCapability("cvvis");
+    std::string shapeSet = terminfoString("Ss");
+    if (!usableTemplate(shapeSet, {{kDefaultShape, 0}, {kSteadyBlockShape, 0}}, &why)) {
+        // Without a usable shape, a block is cvvis, as on terminals without Ss.
+        shapeSet.clear();
+    }
+    std::string shapeReset = plainCapability("Se");
     loaded.hideCursor = civis.empty() ? ansi.hideCursor : civis;
     const std::string visible = cnorm.empty() ? std::string("\033[?25h") : cnorm;
     loaded.normalCursor = visible;
@@ -81,9 +141,9 @@ bool loadCapabilities(const char* term, int fd, Capabilities* caps, std::string*
         // cnorm ends cvvis by itself.
         loaded.blockCursor = visible + cvvis;
     }
-    loaded.clearScreen = terminfoString("clear");
+    loaded.clearScreen = plainCapability("clear");
     if (loaded.clearScreen.empty()) loaded.clearScreen = ansi.clearScreen;
-    loaded.bell = terminfoString("bel");
+    loaded.bell = plainCapability("bel");
     if (loaded.bell.empty()) loaded.bell = ansi.bell;
     loaded.bottomRightScrolls = terminfoFlag("am") && !terminfoFlag("xenl");
     for (const std::string& name : keyCapabilityNames()) {

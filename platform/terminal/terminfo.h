@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform::terminal {
 
@@ -16,7 +17,13 @@ std::string terminfoString(const char* name);
 int terminfoNumber(const char* name);
 bool terminfoFlag(const char* name);
 
-// A capability template with its parameters substituted.
+// Whether a capability template expands safely with numbers for its parameters: every % code
+// is one terminfo defines, none takes a string (%s, %l: tiparm would read the number as a
+// pointer) and field widths stay small. False with `why` set otherwise.
+bool isNumericTemplate(std::string_view capability, std::string* why);
+
+// A capability template with its parameters substituted (those past the second are 0). Only
+// for templates isNumericTemplate accepts.
 std::string expandCapability(const std::string& capability, int p1, int p2 = 0);
 // The same, appended to `out` without a string of its own.
 void appendExpanded(const std::string& capability, int p1, int p2, std::string& out);

@@ -9,6 +9,7 @@
 
 #include "conio.h"
 #include "conio_memscreen.h"
+#include "console_stdio.h"
 #include "platform/memory_screen.h"
 #include "platform/screen_picture.h"
 #include "platform/screen_svg.h"
@@ -32,6 +33,10 @@ class InstalledScreen {
 };
 
 InstalledScreen installed;
+
+// Enter, as the keyboard gives it.
+constexpr unsigned char kEnter = '\r';
+constexpr unsigned char kScanEnter = 0x1C;
 
 bool inside(const platform::MemoryScreen* screen, int row, int col) {
     return screen && row >= 0 && row < screen->rows() && col >= 0 && col < screen->columns();
@@ -63,7 +68,10 @@ int memscreen_install(int columns, int rows) {
     return 0;
 }
 
-void memscreen_remove(void) { installed.reset(nullptr); }
+void memscreen_remove(void) {
+    console::giveStreamsBack();
+    installed.reset(nullptr);
+}
 
 int memscreen_columns(void) { return installed.get() ? installed.get()->columns() : 0; }
 
@@ -111,6 +119,29 @@ int memscreen_save_svg(const char* path) {
 void memscreen_push_key(unsigned char key) {
     if (installed.get()) installed.get()->pushKey(key);
 }
+
+void memscreen_push_keystroke(unsigned char character, unsigned char scan_code) {
+    if (installed.get()) installed.get()->pushKey(character, scan_code);
+}
+
+void memscreen_push_string(const char* text) {
+    if (!installed.get() || text == nullptr) return;
+    for (; *text; ++text) {
+        if (*text == '\n') {
+            installed.get()->pushKey(kEnter, kScanEnter);
+        } else {
+            installed.get()->pushKey(static_cast<unsigned char>(*text));
+        }
+    }
+}
+
+int memscreen_install_stdio(void) {
+    if (!installed.get()) return -1;
+    console::putStreamsOnConsole(console::kStdin | console::kStdout);
+    return 0;
+}
+
+void memscreen_remove_stdio(void) { console::giveStreamsBack(); }
 
 void memscreen_schedule_key(unsigned char key, unsigned long polls) {
     if (installed.get()) installed.get()->scheduleKey(key, polls);

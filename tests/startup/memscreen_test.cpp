@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 
@@ -143,6 +144,42 @@ TEST_F(Memscreen, InstallingAgainReplacesTheScreen) {
     EXPECT_EQ(memscreen_char(0, 0), ' ');
     EXPECT_EQ(memscreen_keys_waiting(), 0);
     EXPECT_EQ(_video.scrCols, 40);
+}
+
+TEST_F(Memscreen, QueuesKeystrokesWithScanCodesAndStrings) {
+    ASSERT_EQ(memscreen_install(40, 5), 0);
+    memscreen_push_keystroke(0, 72);
+    memscreen_push_string("ok\n");
+    EXPECT_EQ(memscreen_keys_waiting(), 4);
+    for (int expected : {0, 72, int{'o'}, int{'k'}, int{'\r'}, EOF}) EXPECT_EQ(getch(), expected);
+}
+
+TEST_F(Memscreen, PutsStandardInputAndOutputOnTheScreen) {
+    EXPECT_EQ(memscreen_install_stdio(), -1) << "no screen";
+    std::FILE* const out = stdout;
+    std::FILE* const err = stderr;
+    ASSERT_EQ(memscreen_install(40, 5), 0);
+    memscreen_push_string("17\n");
+    int number = 0, scanned = 0;
+    bool errorLeftAlone = false;
+    ASSERT_EQ(memscreen_install_stdio(), 0);
+    std::printf("n=");
+    scanned = std::scanf("%d", &number);
+    std::cout << "got " << number;
+    errorLeftAlone = stderr == err;
+    memscreen_remove_stdio();
+    EXPECT_EQ(stdout, out);
+    EXPECT_TRUE(errorLeftAlone);
+    EXPECT_EQ(scanned, 1);
+    char row[41];
+    memscreen_row_text(0, row, sizeof row);
+    EXPECT_EQ(std::string(row).substr(0, 5), "n=17 ");
+    memscreen_row_text(1, row, sizeof row);
+    EXPECT_EQ(std::string(row).substr(0, 7), "got 17 ");
+
+    ASSERT_EQ(memscreen_install_stdio(), 0);
+    memscreen_remove();
+    EXPECT_EQ(stdout, out) << "removing the screen gives the streams back too";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
  *
  *     memscreen_install(80, 25);       // the screen, then the console start-up on it
  *     memscreen_schedule_key('q', 10); // kbhit() finds a key from the 11th call on
+ *     memscreen_push_string("42\n");  // or keys that getch, cgets or scanf read
  *     run_my_program();
  *     assert(memscreen_char(0, 0) == 'H' && memscreen_attr(0, 0) == 0x1F);
  *     memscreen_remove();
@@ -55,10 +56,24 @@ int memscreen_save_svg(const char* path);
 
 /* Queues a key: kbhit() reports it from now on. */
 void memscreen_push_key(unsigned char key);
+/* Queues a keystroke with its scan code. An extended key (an arrow, a function key, Alt with a
+ * letter) has character 0 and its scan code (the README lists them): getch reads it in two
+ * calls. */
+void memscreen_push_keystroke(unsigned char character, unsigned char scan_code);
+/* Queues each character of text as a keystroke; a '\n' is typed as Enter (character 13). */
+void memscreen_push_string(const char* text);
 /* Makes a key arrive after `polls` more keyboard polls have found none; 0 queues it at once. */
 void memscreen_schedule_key(unsigned char key, unsigned long polls);
 /* Keys waiting (polling never takes one). */
 int memscreen_keys_waiting(void);
+/* Puts standard input and output on the memory screen, as the start-up does on a terminal:
+ * printf, puts and std::cout appear at the cursor; scanf, fgets, getchar and std::cin read a line
+ * typed from the queued keys, with echo. Standard error stays as it was, so a test's messages
+ * still reach its log. 0, or -1 when no screen is installed. */
+int memscreen_install_stdio(void);
+/* Gives standard input and output back; memscreen_remove does it too. */
+void memscreen_remove_stdio(void);
+
 /* Bell characters the program has sounded. */
 int memscreen_beeps(void);
 
