@@ -31,7 +31,7 @@ int main(void) {
     for (i = 0; i < sizeof operations / sizeof operations[0]; ++i) {
         if (operations[i] == NULL) ++failures;
     }
-    if (sizeof names / sizeof names[0] != 27) ++failures;
+    if (sizeof names / sizeof names[0] != 27 || names[0] != 0) ++failures;
 
     if (memscreen_install(40, 10) != 0) return 1;
     textattr(YELLOW + (BLUE << 4));
