@@ -47,13 +47,6 @@ void MemoryScreen::resize(int columns, int rows) {
     cursor_ = VIOCURSORINFO{kCellHeight - 2, kCellHeight - 1, 0, CURSOR_ATTR_VISIBLE};
 }
 
-uint16_t MemoryScreen::checkPosition(uint16_t row, uint16_t col, uint16_t handle) const {
-    if (handle != 0) return SERVICE_BAD_HANDLE;
-    if (row >= rows_) return SERVICE_BAD_ROW;
-    if (col >= columns_) return SERVICE_BAD_COLUMN;
-    return SERVICE_OK;
-}
-
 uint16_t MemoryScreen::getMode(VIOMODEINFO* mode, uint16_t handle) {
     if (handle != 0) return SERVICE_BAD_HANDLE;
     return copyModeRecord(mode_, mode);
