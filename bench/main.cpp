@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "instruction_figures.h"
 #include "memory_screen_figures.h"
 #include "options.h"
 #include "program_figures.h"
@@ -40,6 +41,8 @@ bool parseOptions(int argc, char** argv, bench::Options* options) {
         {"seconds", required_argument, nullptr, 's'},
         {"runs", required_argument, nullptr, 'n'},
         {"program", required_argument, nullptr, 'p'},
+        // What the benchmark runs itself with under callgrind: paint once on one device.
+        {"count", required_argument, nullptr, 'c'},
         {nullptr, 0, nullptr, 0},
     };
     bool ok = true;
@@ -57,6 +60,10 @@ bool parseOptions(int argc, char** argv, bench::Options* options) {
                 break;
             case 'p':
                 options->program = optarg;
+                break;
+            case 'c':
+                options->count = optarg;
+                ok = options->count == "memory" || options->count == "terminal";
                 break;
             default:
                 ok = false;
@@ -76,6 +83,11 @@ bool parseOptions(int argc, char** argv, bench::Options* options) {
 int main(int argc, char** argv) {
     bench::Options options;
     if (!parseOptions(argc, argv, &options)) return 2;
+    if (!options.count.empty()) {
+        return bench::paintForCounting(options.count == "memory"
+                                           ? bench::CountedDevice::kMemoryScreen
+                                           : bench::CountedDevice::kTerminal);
+    }
 
     bench::Table table;
     bench::addMemoryScreenFigures(options, table);
@@ -85,6 +97,7 @@ int main(int argc, char** argv) {
     } else {
         bench::addProgramFigures(options, fullRepaint, table);
     }
+    bench::addInstructionFigures(argv[0], table);
 
     std::printf(
         "glyphs benchmarks: %d repetitions of each in-process figure; goals judged on the "

@@ -1,5 +1,7 @@
 #include "memory_screen_figures.h"
 
+#include <valgrind/callgrind.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +38,10 @@ uint64_t scaledCount(uint64_t probe, double probeSeconds, double seconds) {
 double timePainter(MemoryScreenSession& session, uint64_t glyphs) {
     session.screen().scheduleKey(' ', glyphs - 1);
     const auto start = Clock::now();
+    // Under callgrind (the instruction count), only the painter is counted.
+    CALLGRIND_TOGGLE_COLLECT;
     glyphs::paintUntilKey();
+    CALLGRIND_TOGGLE_COLLECT;
     const double seconds = secondsSince(start);
     session.screen().takeKey();
     return seconds;
@@ -85,6 +90,12 @@ FloorAndPainter timeFloorAndPainter(MemoryScreenSession& session, uint64_t glyph
         std::exit(1);
     }
     return times;
+}
+
+uint64_t paintOnMemoryScreenOnce(uint64_t glyphs) {
+    MemoryScreenSession session;
+    timePainter(session, glyphs);
+    return glyphs;
 }
 
 void addMemoryScreenFigures(const Options& options, Table& table) {

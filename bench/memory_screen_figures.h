@@ -35,6 +35,10 @@ struct FloorAndPainter {
 // differ: the floor did less than the painter's work.
 FloorAndPainter timeFloorAndPainter(MemoryScreenSession& session, uint64_t glyphs);
 
+// Paints `glyphs` glyphs on a fresh session's screen, once, for counting instructions; returns
+// the glyphs painted.
+uint64_t paintOnMemoryScreenOnce(uint64_t glyphs);
+
 // Adds the rows of parts 1, 2, 5 and 6.
 void addMemoryScreenFigures(const Options& options, Table& table);
 

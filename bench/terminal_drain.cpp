@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,9 +59,26 @@ FrameStream TerminalDrain::settle() {
     return stream_;
 }
 
+FrameClock TerminalDrain::frameClock() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return clock_;
+}
+
 void TerminalDrain::reset() {
     std::lock_guard<std::mutex> lock(mutex_);
     stream_ = FrameStream{};
+    clock_ = FrameClock{};
+    keyTyped_ = false;
+}
+
+double TerminalDrain::cpuSeconds() const {
+    clockid_t clock;
+    timespec used{};
+    if (pthread_getcpuclockid(const_cast<std::thread&>(thread_).native_handle(), &clock) != 0 ||
+        clock_gettime(clock, &used) != 0) {
+        fail("the drain thread's CPU clock");
+    }
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
 }
 
 void TerminalDrain::run() {
@@ -80,10 +98,23 @@ void TerminalDrain::run() {
         if (fds[0].revents & POLLIN) {
             std::lock_guard<std::mutex> lock(mutex_);
             const ssize_t n = read(master_, buffer, sizeof buffer);
-            if (n > 0) stream_.feed(buffer, static_cast<std::size_t>(n));
+            if (n > 0) {
+                const uint64_t closedBefore = stream_.framesClosed();
+                stream_.feed(buffer, static_cast<std::size_t>(n));
+                if (!keyTyped_ && stream_.framesClosed() > closedBefore) {
+                    const auto now = Clock::now();
+                    if (clock_.frames == 0) clock_.first = now;
+                    clock_.last = now;
+                    clock_.frames += stream_.framesClosed() - closedBefore;
+                }
+            }
         }
         if (keyAt != 0 && Clock::now().time_since_epoch().count() >= keyAt) {
             keyAt_.store(0, std::memory_order_relaxed);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                keyTyped_ = true;
+            }
             if (write(master_, " ", 1) != 1) fail("typing a key");
         }
     }

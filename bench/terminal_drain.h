@@ -13,6 +13,21 @@
 
 namespace bench {
 
+// When frames closed before the key was typed: the frame clock's own frames, without the one
+// that the key forces.
+struct FrameClock {
+    uint64_t frames = 0;
+    Clock::time_point first{};
+    Clock::time_point last{};
+
+    // Frames a second between the first and the last; 0 with fewer than two.
+    double rate() const {
+        if (frames < 2) return 0;
+        return static_cast<double>(frames - 1) /
+               std::chrono::duration<double>(last - first).count();
+    }
+};
+
 class TerminalDrain {
   public:
     explicit TerminalDrain(int master);
@@ -25,8 +40,12 @@ class TerminalDrain {
     // Waits until every byte sent so far has been read, then returns what was seen since the
     // last reset.
     FrameStream settle();
+    // The frames closed since the last reset and before the key was typed.
+    FrameClock frameClock();
     // Starts counting afresh; call when settled.
     void reset();
+    // CPU time the thread has used, in seconds: the terminal's share, not the device's.
+    double cpuSeconds() const;
 
   private:
     void run();
@@ -37,6 +56,8 @@ class TerminalDrain {
     std::atomic<Clock::rep> keyAt_{0};  // 0: no key to type
     std::mutex mutex_;                  // held while bytes are read and fed
     FrameStream stream_;
+    FrameClock clock_;
+    bool keyTyped_ = false;
     std::thread thread_;
 };
 

@@ -1,11 +1,14 @@
 #include "terminal_figures.h"
 
 #include <termios.h>
+#include <time.h>
+#include <valgrind/callgrind.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "allocation_counter.h"
@@ -34,12 +37,18 @@ constexpr uint32_t kGeneratorMultiplier = 22695477;
 constexpr uint32_t kGeneratorIncrement = 1;
 constexpr double kFramesPerSecondGoal = 60;
 constexpr double kAboutTolerance = 1.05;  // "about 60": within 5 %
+// Long enough for several frame ticks with nothing to send.
+constexpr double kIdleSeconds = 0.2;
+constexpr double kIdleShareGoal = 0.01;
 
 struct TerminalRun {
+    double idleShare = 0;            // CPU share while nothing changes and no key waits
+    double idleShareKeyWaiting = 0;  // the same with the key that ended the painting waiting
     double seconds = 0;
     uint64_t glyphs = 0;
     uint64_t allocations = 0;
     FrameStream frames;
+    FrameClock clock;
     uint64_t fullRepaint = 0;  // bytes to repaint the screen the last frame showed, from scratch
     double fullRepaintSeconds = 0;  // the renderer's time for that repaint
 };
@@ -63,6 +72,22 @@ uint64_t generatorStepsBetween(uint32_t from, uint32_t to) {
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "glyphs-bench: %s\n", what.c_str());
     std::exit(1);
+}
+
+double processCpuSeconds() {
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
+}
+
+// The share of one CPU that the process, less the drain thread, uses while this thread sleeps
+// for `seconds` and nothing on the screen changes: the device's own cost of waiting.
+double idleCpuShare(const TerminalDrain& drain, double seconds) {
+    const double before = processCpuSeconds() - drain.cpuSeconds();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double wall = secondsSince(start);
+    return (processCpuSeconds() - drain.cpuSeconds() - before) / wall;
 }
 
 // The bytes of a frame that repaints every cell of `screen` on a terminal whose content is
@@ -91,18 +116,23 @@ TerminalRun paintOnTerminal(test_support::PseudoTerminal& pty, TerminalDrain& dr
     glyphs::startPainting();
 
     TerminalRun run;
+    run.idleShare = idleCpuShare(drain, kIdleSeconds);
     const uint32_t seedBefore = glyphs::randSeed;
     const uint64_t allocationsBefore = allocationCount();
     const auto start = Clock::now();
     drain.typeKeyAt(start + std::chrono::duration_cast<Clock::duration>(
                                 std::chrono::duration<double>(kPaintSeconds)));
+    CALLGRIND_TOGGLE_COLLECT;
     glyphs::paintUntilKey();
+    CALLGRIND_TOGGLE_COLLECT;
     run.seconds = secondsSince(start);
     run.allocations = allocationCount() - allocationsBefore;
     run.glyphs = generatorStepsBetween(seedBefore, glyphs::randSeed) / kGeneratorStepsPerGlyph;
     // The painter sends nothing after the loop, so what has been sent by now is its output; its
     // last frame, forced by the key, shows the screen as it is now.
     run.frames = drain.settle();
+    run.clock = drain.frameClock();
+    run.idleShareKeyWaiting = idleCpuShare(drain, kIdleSeconds);
     const Repaint repaint = fullRepaint(*device, pty.slave());
     run.fullRepaint = repaint.bytes;
     run.fullRepaintSeconds = repaint.seconds;
@@ -119,13 +149,19 @@ TerminalRun paintOnTerminal(test_support::PseudoTerminal& pty, TerminalDrain& dr
 
 }  // namespace
 
+uint64_t paintOnTerminalOnce() {
+    test_support::PseudoTerminal pty(kColumns, kRows);
+    TerminalDrain drain(pty.master());
+    return paintOnTerminal(pty, drain).glyphs;
+}
+
 uint64_t addTerminalFigures(const Options& options, Table& table) {
     test_support::PseudoTerminal pty(kColumns, kRows);
     TerminalDrain drain(pty.master());
     paintOnTerminal(pty, drain);  // warm-up: first touches of the device's buffers
 
-    std::vector<double> ns, ratios, fps, bytesPerFrame, bytesPerSecond, lastToFull, repaints,
-        repaintMs;
+    std::vector<double> ns, ratios, fps, bytesPerFrame, frameToFull, bytesPerSecond, lastToFull,
+        repaints, repaintMs, idle, idleKeyWaiting, clockRate;
     uint64_t largest = 0, allocations = 0, glyphs = 0;
     for (int i = 0; i < options.repetitions; ++i) {
         double floorNs = 0;
@@ -140,13 +176,17 @@ uint64_t addTerminalFigures(const Options& options, Table& table) {
         ratios.push_back(perGlyph / floorNs);
         const double frames = static_cast<double>(run.frames.framesClosed());
         fps.push_back(frames / run.seconds);
+        clockRate.push_back(run.clock.rate());
         bytesPerFrame.push_back(static_cast<double>(run.frames.frameBytes()) / frames);
+        frameToFull.push_back(bytesPerFrame.back() / static_cast<double>(run.fullRepaint));
         bytesPerSecond.push_back(static_cast<double>(run.frames.bytes()) / run.seconds);
         largest = std::max(largest, run.frames.largestFrame());
         lastToFull.push_back(static_cast<double>(run.frames.lastFrame()) /
                              static_cast<double>(run.fullRepaint));
         repaints.push_back(static_cast<double>(run.fullRepaint));
         repaintMs.push_back(run.fullRepaintSeconds * 1e3);
+        idle.push_back(run.idleShare * 100);
+        idleKeyWaiting.push_back(run.idleShareKeyWaiting * 100);
         allocations += run.allocations;
         glyphs += run.glyphs;
     }
@@ -160,15 +200,22 @@ uint64_t addTerminalFigures(const Options& options, Table& table) {
     table.add("painter", "ns/glyph", summarize(ns));
     table.add("ratio to floor (floor run before each repetition)", "x", summarize(ratios),
               Goal::atMost(2, "<= 2x"));
-    table.add("frames", "per second", summarize(fps),
+    table.add("frame clock: first to last frame before the key", "per second", summarize(clockRate),
               Goal::atMost(kFramesPerSecondGoal * kAboutTolerance, "<= ~60"));
+    table.add("  every frame, with the first and the forced last", "per second", summarize(fps));
     table.add("bytes per frame", "bytes", summarize(bytesPerFrame));
+    table.add("  bytes per frame / full repaint of the final screen", "x", summarize(frameToFull),
+              Goal::atMost(1, "<= 1"));
     table.add("bytes per second", "bytes/s", summarize(bytesPerSecond));
     table.add("last frame / full repaint of the same screen", "x", summarize(lastToFull),
               Goal::atMost(1, "<= 1"));
     const Summary repaint = summarize(repaints);
     table.add("full repaint of the final screen (from scratch)", "bytes", repaint);
     table.add("  time to render that full repaint", "ms", summarize(repaintMs));
+    table.add("idle CPU, no change, no key (drain thread left out)", "% of a CPU", summarize(idle),
+              Goal::atMost(kIdleShareGoal * 100, "<= 1 %"));
+    table.add("idle CPU, no change, a key waiting", "% of a CPU", summarize(idleKeyWaiting),
+              Goal::atMost(kIdleShareGoal * 100, "<= 1 %"));
     // Frames and full repaints were taken of different pictures, so this is for scale only; the
     // ratio above compares a frame with a repaint of its own screen.
     table.addSingle("largest frame", "bytes", static_cast<double>(largest), options.repetitions);

@@ -9,6 +9,10 @@
 
 namespace bench {
 
+// Paints on the terminal device once, as one repetition does, for counting instructions;
+// returns the glyphs painted.
+uint64_t paintOnTerminalOnce();
+
 // Adds the rows; returns the largest full repaint of a painted 80 × 25 screen seen, in bytes.
 uint64_t addTerminalFigures(const Options& options, Table& table);
 

@@ -217,6 +217,28 @@ void delay(unsigned ms);
 inline int gettext(int left, int top, int right, int bottom, void* buffer) {
     return _conio_gettext(left, top, right, bottom, buffer);
 }
+
+#include <type_traits>
+
+/* cprintf("%c", c) with the format in sight: the character goes straight to the writer, with
+ * the calls and the result cprintf would give. Only a two-character literal format with one
+ * int or char argument comes here, and any format but "%c" goes on to cprintf itself; the
+ * compiler checks those formats less closely than cprintf's own (a "%s" given an int is not
+ * flagged). */
+template <class Char, typename std::enable_if<std::is_same<Char, int>::value ||
+                                                  std::is_same<Char, char>::value ||
+                                                  std::is_same<Char, signed char>::value ||
+                                                  std::is_same<Char, unsigned char>::value,
+                                              int>::type = 0>
+inline int cprintf(const char (&format)[3], Char c) {
+    if (format[0] == '%' && format[1] == 'c') {
+        const char character = static_cast<char>(c);
+        __cputn(&character, 1, 0);
+        return 1;
+    }
+    int (*const formatted)(const char*, ...) = cprintf;
+    return formatted(format, c);
+}
 #else
 /* In C gettext names the console's. The C library's header comes first, so that including it
  * later changes nothing; a C program cannot call both. */

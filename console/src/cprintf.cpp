@@ -115,9 +115,16 @@ int formatWithCLibrary(Chunk& chunk, const char* format, va_list args) {
 }  // namespace
 
 int cprintf(const char* format, ...) {
-    Chunk chunk;
     va_list args;
     va_start(args, format);
+    // The glyph loop's format, one character: straight to the writer.
+    if (format[0] == '%' && format[1] == 'c' && format[2] == '\0') {
+        const char c = static_cast<char>(va_arg(args, int));
+        va_end(args);
+        __cputn(&c, 1, 0);
+        return 1;
+    }
+    Chunk chunk;
     int result;
     if (isSimpleFormat(format)) {
         formatSimple(chunk, format, args);

@@ -1,6 +1,8 @@
 // The writer: characters at the cursor, inside the window, in curAttr, with the four control
 // codes, wrapping and scrolling. Ordinary characters reach the platform in runs, one write per
-// run; the cursor is read once at the start of a call and moved once at its end.
+// run; the cursor is read once at the start of a call and moved once at its end. One ordinary
+// character that neither wraps nor scrolls, as every glyph of the painter is, takes a short way
+// that makes the same calls; everything else goes through the general loop.
 #include <algorithm>
 
 #include "state.h"
@@ -39,10 +41,13 @@ int rowsBack(int step, int row) {
     return std::max(1, std::min(row - _video.winBottom, step));
 }
 
-}  // namespace
+bool isControl(unsigned char c) {
+    return c == kBell || c == kBackspace || c == kLineFeed || c == kCarriageReturn;
+}
 
-int __cputn(const char* s, unsigned n, int /*ignored*/) {
-    OutputRun run{_wherex(), _wherey(), s, s};
+// The general writer, from the cursor at col, row; kept out of the short way's code.
+[[gnu::noinline]] int writeFrom(int col, int row, const char* s, unsigned n) {
+    OutputRun run{col, row, s, s};
     unsigned char last = 0;
     for (unsigned i = 0; i < n; ++i) {
         const auto c = static_cast<unsigned char>(*run.next);
@@ -91,6 +96,23 @@ int __cputn(const char* s, unsigned n, int /*ignored*/) {
     flushRun(run);
     __movecursor(run.col, run.row);
     return last;
+}
+
+}  // namespace
+
+int __cputn(const char* s, unsigned n, int /*ignored*/) {
+    const int col = _wherex();
+    const int row = _wherey();
+    // Left of the last column, the step to the next one cannot wrap; on or above the bottom row,
+    // nothing scrolls.
+    if (n == 1 && !isControl(static_cast<unsigned char>(s[0])) && col < _video.winRight &&
+        row <= _video.winBottom) [[likely]] {
+        const uint8_t attr = _video.curAttr;
+        VioWrtCharStrAtt(s, 1, static_cast<uint16_t>(row), static_cast<uint16_t>(col), &attr, 0);
+        __movecursor(col + 1, row);
+        return static_cast<unsigned char>(s[0]);
+    }
+    return writeFrom(col, row, s, n);
 }
 
 void __scroll(unsigned char direction, unsigned char left, unsigned char top, unsigned char right,

@@ -1,5 +1,11 @@
-// Each service forwards to the installed device through one indirect call.
+// Each service forwards to the installed device through one indirect call. The glyph's four
+// services (cursor read and move, write, key peek) first look whether that device is a plain
+// memory screen and, if so, call it directly: the compiler sees through such a call and inlines
+// it into the console library's callers, where the virtual call would stay opaque.
+#include <typeinfo>
+
 #include "platform/device.h"
+#include "platform/memory_screen.h"
 
 namespace platform {
 namespace {
@@ -41,16 +47,26 @@ class NullDevice final : public Device {
 // overwritten by this unit's own initialisation.
 constinit NullDevice nullDevice;
 constinit Device* current = &nullDevice;
+// The installed device when it is exactly a MemoryScreen, else null. A device derived from it
+// (the terminal, the tests' recording device) changes what the services do, so it is called
+// through its virtuals.
+constinit MemoryScreen* plainScreen = nullptr;
 
 }  // namespace
 
-void installDevice(Device* device) { current = device ? device : &nullDevice; }
+void installDevice(Device* device) {
+    current = device ? device : &nullDevice;
+    plainScreen =
+        typeid(*current) == typeid(MemoryScreen) ? static_cast<MemoryScreen*>(current) : nullptr;
+}
 
 Device& installedDevice() { return *current; }
 
 }  // namespace platform
 
 using platform::current;
+using platform::MemoryScreen;
+using platform::plainScreen;
 
 extern "C" {
 
@@ -61,10 +77,14 @@ uint16_t VioSetMode(const VIOMODEINFO* mode, uint16_t handle) {
 }
 
 uint16_t VioGetCurPos(uint16_t* row, uint16_t* col, uint16_t handle) {
+    if (MemoryScreen* screen = plainScreen)
+        return screen->MemoryScreen::getCurPos(row, col, handle);
     return current->getCurPos(row, col, handle);
 }
 
 uint16_t VioSetCurPos(uint16_t row, uint16_t col, uint16_t handle) {
+    if (MemoryScreen* screen = plainScreen)
+        return screen->MemoryScreen::setCurPos(row, col, handle);
     return current->setCurPos(row, col, handle);
 }
 
@@ -83,6 +103,9 @@ uint16_t VioSetCurType(const VIOCURSORINFO* cursor, uint16_t handle) {
 
 uint16_t VioWrtCharStrAtt(const char* chars, uint16_t count, uint16_t row, uint16_t col,
                           const uint8_t* attr, uint16_t handle) {
+    if (MemoryScreen* screen = plainScreen) {
+        return screen->MemoryScreen::writeCharStrAttr(chars, count, row, col, attr, handle);
+    }
     return current->writeCharStrAttr(chars, count, row, col, attr, handle);
 }
 
@@ -101,7 +124,10 @@ uint16_t VioScrollDn(uint16_t top, uint16_t left, uint16_t bottom, uint16_t righ
     return current->scrollDown(top, left, bottom, right, lines, cell, handle);
 }
 
-uint16_t KbdPeek(KBDKEYINFO* key, uint16_t handle) { return current->peekKey(key, handle); }
+uint16_t KbdPeek(KBDKEYINFO* key, uint16_t handle) {
+    if (MemoryScreen* screen = plainScreen) return screen->MemoryScreen::peekKey(key, handle);
+    return current->peekKey(key, handle);
+}
 
 uint16_t KbdCharIn(KBDKEYINFO* key, uint16_t wait, uint16_t handle) {
     return current->readKey(key, wait, handle);

@@ -1,6 +1,7 @@
 #include "renderer.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "ansi_cursor_address.h"
 #include "cp437.h"
@@ -14,6 +15,12 @@ constexpr std::size_t kGlyphBytesMax = 4;  // one UTF-8 character
 
 uint32_t cellValue(uint8_t character, uint8_t attr) {
     return static_cast<uint32_t>(character) | static_cast<uint32_t>(attr) << 8;
+}
+
+// The program's thread may be marking cells while a frame is rendered on another thread.
+bool isWritten(const uint8_t* written, std::size_t cell) {
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(written[cell]))
+               .load(std::memory_order_relaxed) != 0;
 }
 
 std::size_t longest(const auto& strings) {
@@ -116,7 +123,7 @@ void Renderer::appendShapeRestore(std::string& out) {
 }
 
 Renderer::CursorState Renderer::wantedCursor(const MemoryScreen& screen) const {
-    const VIOCURSORINFO& shape = screen.cursorShape();
+    const VIOCURSORINFO shape = screen.cursorShape();
     if (shape.attr == CURSOR_ATTR_HIDDEN) return CursorState::kHidden;
     // A shape reaching into the upper half of the cell is a block; one on the bottom lines is
     // the terminal's normal cursor.
@@ -172,13 +179,13 @@ void Renderer::appendChangedCells(const MemoryScreen& screen, const uint8_t* wri
     if (caps_.bottomRightScrolls && row == area.windowRows - 1 && last == area.windowColumns) {
         --last;
     }
-    const uint8_t* cells = screen.cells();
     const std::size_t rowStart = static_cast<std::size_t>(row) * screen.columns();
     for (int col = 0; col < last; ++col) {
         const std::size_t i = rowStart + col;
-        if (!written[i]) continue;
-        const uint8_t character = cells[2 * i];
-        const uint8_t attr = cells[2 * i + 1];
+        if (!isWritten(written, i)) continue;
+        // One load: character and attribute of the same write.
+        const uint16_t cell = screen.cellAt(i);
+        const uint8_t character = cell & 0xFF, attr = cell >> 8;
         const uint32_t value = cellValue(character, attr);
         if (shown_[i] == value) continue;
         beginFrame(out);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -112,11 +113,14 @@ TEST_F(StdioOnConsole, StandardErrorWhenAsked) {
         [] {
             std::fputs("e\n", stderr);
             std::cerr << "f";
-            std::clog << "g";
+            std::clog << "g\n";
+            errno = ENOENT;
+            std::perror("p");
         },
         kStderr);
     EXPECT_EQ(screen.rowText(0).substr(0, 2), "e ");
     EXPECT_EQ(screen.rowText(1).substr(0, 3), "fg ");
+    EXPECT_EQ(screen.rowText(2).substr(0, 29), "p: No such file or directory ");
 }
 
 TEST_F(StdioOnConsole, ScanfReadsATypedNumberWithEcho) {

@@ -34,6 +34,39 @@ TEST_F(Cprintf, NulCharacterIsWrittenAndCounted) {
     EXPECT_EQ(screen.cursorColumn(), 5);
 }
 
+// A literal two-character format with one argument takes conio.h's inline way in C++; it must
+// make the same calls and give the same result as the function itself, for "%c" and the rest.
+TEST_F(Cprintf, InlineWayForOneArgumentMatchesTheFunction) {
+    int (*const function)(const char*, ...) = cprintf;
+    const struct {
+        std::function<int()> inlined;
+        std::function<int()> called;
+    } cases[] = {
+        {[] { return cprintf("%c", 'a'); }, [&] { return function("%c", 'a'); }},
+        {[] { return cprintf("%c", 0); }, [&] { return function("%c", 0); }},
+        {[] { return cprintf("%c", static_cast<unsigned char>(0xDB)); },
+         [&] { return function("%c", 0xDB); }},
+        {[] { return cprintf("%c", '\n'); }, [&] { return function("%c", '\n'); }},
+        {[] { return cprintf("%d", -42); }, [&] { return function("%d", -42); }},
+        {[] { return cprintf("%x", 255); }, [&] { return function("%x", 255); }},
+    };
+    // Mid-row the writer's short way; in the last column the character wraps.
+    for (const uint16_t column : {10, 79}) {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(testing::Message() << "case " << i << ", column " << column);
+            screen.setCurPos(7, column, 0);
+            device.calls.clear();
+            const int inlinedResult = cases[i].inlined();
+            const Calls inlinedCalls = device.calls;
+            screen.setCurPos(7, column, 0);
+            device.calls.clear();
+            EXPECT_EQ(inlinedResult, cases[i].called());
+            EXPECT_EQ(inlinedCalls, device.calls);
+            EXPECT_FALSE(inlinedCalls.empty());
+        }
+    }
+}
+
 // Chunking is the same whichever way the format is taken: plain %s, or a width.
 struct ChunkCase {
     const char* name;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the package from a build tree into a temporary prefix and builds programs against it
-# as users do: both examples with CMake (glyphs::conio, the shared library, and
+# as users do: the examples with CMake (glyphs::conio, the shared library, and
 # glyphs::conio_static, the archive) and with pkg-config (conio, conio --static with -static),
 # strict C11 and C++17 with warnings as errors, and their tests on the memory screen
 # (glyphs::memscreen, conio-memscreen). The terminal programs, started without a terminal, must
@@ -125,9 +125,11 @@ command -v tmux >/dev/null || fail "tmux is not installed (scripts/prerequisites
 echo "== CMake: glyphs::conio (shared), glyphs::memscreen"
 configure_and_build "$work/cmake-c" -S "$c" -DCMAKE_C_FLAGS="$c_flags"
 configure_and_build "$work/cmake-cpp" -S "$cpp" -DCMAKE_CXX_FLAGS="$cxx_flags"
+configure_and_build "$work/cmake-menu" -S "$source/examples/menu" -DCMAKE_C_FLAGS="$c_flags"
 run_test "$work/cmake-c/palette_test"
 run_test "$work/cmake-cpp/bar_chart_test"
-for program in "$work/cmake-c/palette" "$work/cmake-cpp/bar_chart"; do
+run_test "$work/cmake-menu/menu_test"
+for program in "$work/cmake-c/palette" "$work/cmake-cpp/bar_chart" "$work/cmake-menu/menu"; do
   expect_shared "$program"
   expect_no_terminal "$program"
 done
@@ -162,11 +164,17 @@ rpath="-Wl,-rpath,$(pkg-config --variable=libdir conio)"
     "$cpp/bar_chart.cpp" $(pkg-config --libs conio-memscreen) -o "$work/pc/bar_chart_test"
   compile "$cc" $c_flags $(pkg-config --cflags conio-memscreen) "$source/examples/greeting_test.c" \
     $(pkg-config --libs conio-memscreen) -o "$work/pc/greeting_test"
+  menu=$source/examples/menu
+  compile "$cc" $c_flags $(pkg-config --cflags conio) "$menu/main.c" "$menu/menu.c" \
+    $(pkg-config --libs conio) "$rpath" -o "$work/pc/menu"
+  compile "$cc" $c_flags $(pkg-config --cflags conio-memscreen) "$menu/menu_test.c" "$menu/menu.c" \
+    $(pkg-config --libs conio-memscreen) -o "$work/pc/menu_test"
 }
 run_test "$work/pc/greeting_test"
 run_test "$work/pc/palette_test"
 run_test "$work/pc/bar_chart_test"
-for program in "$work/pc/palette" "$work/pc/bar_chart"; do
+run_test "$work/pc/menu_test"
+for program in "$work/pc/palette" "$work/pc/bar_chart" "$work/pc/menu"; do
   expect_shared "$program"
   expect_no_terminal "$program"
 done

@@ -1,7 +1,6 @@
 // A program the tests start on a pseudo-terminal inherits none of the test's own descriptors:
 // not the pty's master or slave, not the pipes that collect its errors. It has its standard
 // three and whatever the test process itself inherited (from ctest, a shell) and passes on.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -52,9 +51,17 @@ TEST(ProgramDescriptors, AProgramInheritsNoDescriptorOfTheTest) {
         ASSERT_GT(program.pid(), 0);
         ASSERT_TRUE(test_support::eventually([&] { return executableOf(program.pid()) == sleep; }))
             << "the program was not started";
-        for (int fd : descriptorsOf(std::to_string(program.pid()))) {
-            EXPECT_TRUE(allowed.count(fd)) << "descriptor " << fd << " inherited";
-        }
+        // The program may hold a file of its own for a moment (its locale, as it starts): what
+        // it inherited is still there when that is closed.
+        std::set<int> inherited;
+        const bool none = test_support::eventually([&] {
+            inherited.clear();
+            for (int fd : descriptorsOf(std::to_string(program.pid()))) {
+                if (!allowed.count(fd)) inherited.insert(fd);
+            }
+            return inherited.empty();
+        });
+        EXPECT_TRUE(none) << "descriptors inherited: " << testing::PrintToString(inherited);
     }
 }
 
