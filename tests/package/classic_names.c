@@ -23,6 +23,9 @@ static const int names[] = {BLACK,        BLUE,          GREEN,    CYAN,      RE
                             _SOLIDCURSOR, _NORMALCURSOR, LASTMODE, BW40,      C40,        BW80,
                             C80,          MONO,          C4350};
 
+static const int values[] = {0,  1,  2,   3, 4, 5, 6,  7, 8, 9, 10, 11, 12, 13,
+                             14, 15, 128, 0, 1, 2, -1, 0, 1, 2, 3,  7,  64};
+
 int main(void) {
     unsigned char cells[4];
     struct text_info info;
@@ -31,7 +34,12 @@ int main(void) {
     for (i = 0; i < sizeof operations / sizeof operations[0]; ++i) {
         if (operations[i] == NULL) ++failures;
     }
-    if (sizeof names / sizeof names[0] != 27 || names[0] != 0) ++failures;
+    for (i = 0; i < sizeof names / sizeof names[0]; ++i) {
+        if (names[i] != values[i]) {
+            fprintf(stderr, "name %u is %d, expected %d\n", (unsigned)i, names[i], values[i]);
+            ++failures;
+        }
+    }
 
     if (memscreen_install(40, 10) != 0) return 1;
     textattr(YELLOW + (BLUE << 4));
