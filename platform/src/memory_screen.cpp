@@ -24,7 +24,7 @@ uint16_t copyModeRecord(const VIOMODEINFO& source, VIOMODEINFO* mode) {
 }
 
 MemoryScreen::MemoryScreen(int columns, int rows)
-    : cells_(static_cast<std::size_t>(kMaxSize) * kMaxSize * 2) {
+    : cells_(static_cast<std::size_t>(kMaxSize) * kMaxSize) {
     mode_.length = VIOMODEINFO_QUERY_LENGTH;
     mode_.fbType = MODE_TYPE_COLOR;
     mode_.colorBits = kColorBits;
@@ -38,20 +38,11 @@ void MemoryScreen::resize(int columns, int rows) {
     mode_.row = static_cast<uint16_t>(rows);
     mode_.hres = static_cast<uint16_t>(columns * kCellWidth);
     mode_.vres = static_cast<uint16_t>(rows * kCellHeight);
-    for (std::size_t i = 0; i < cellCount(); ++i) {
-        cells_[2 * i] = kBlank;
-        cells_[2 * i + 1] = kBlankAttr;
-    }
-    cursorRow_ = 0;
-    cursorCol_ = 0;
-    cursor_ = VIOCURSORINFO{kCellHeight - 2, kCellHeight - 1, 0, CURSOR_ATTR_VISIBLE};
-}
-
-uint16_t MemoryScreen::checkPosition(uint16_t row, uint16_t col, uint16_t handle) const {
-    if (handle != 0) return SERVICE_BAD_HANDLE;
-    if (row >= rows_) return SERVICE_BAD_ROW;
-    if (col >= columns_) return SERVICE_BAD_COLUMN;
-    return SERVICE_OK;
+    const uint16_t blank = cellValue(kBlank, kBlankAttr);
+    for (std::size_t i = 0; i < cellCount(); ++i) storeCell(i, blank);
+    setCursorPosition(0, 0);
+    const VIOCURSORINFO normal{kCellHeight - 2, kCellHeight - 1, 0, CURSOR_ATTR_VISIBLE};
+    setCursorShape(normal);
 }
 
 uint16_t MemoryScreen::getMode(VIOMODEINFO* mode, uint16_t handle) {
@@ -77,15 +68,15 @@ uint16_t MemoryScreen::setMode(const VIOMODEINFO* mode, uint16_t handle) {
 uint16_t MemoryScreen::getCurPos(uint16_t* row, uint16_t* col, uint16_t handle) {
     if (handle != 0) return SERVICE_BAD_HANDLE;
     if (row == nullptr || col == nullptr) return SERVICE_BAD_ARGUMENT;
-    *row = cursorRow_;
-    *col = cursorCol_;
+    const uint32_t position = loadRelaxed(cursorPosition_);
+    *row = static_cast<uint16_t>(position >> 16);
+    *col = static_cast<uint16_t>(position & 0xFFFF);
     return SERVICE_OK;
 }
 
 uint16_t MemoryScreen::setCurPos(uint16_t row, uint16_t col, uint16_t handle) {
     if (uint16_t rc = checkPosition(row, col, handle)) return rc;
-    cursorRow_ = row;
-    cursorCol_ = col;
+    setCursorPosition(row, col);
     return SERVICE_OK;
 }
 
@@ -93,9 +84,12 @@ uint16_t MemoryScreen::readCellStr(uint8_t* cells, uint16_t* length, uint16_t ro
                                    uint16_t handle) {
     if (uint16_t rc = checkPosition(row, col, handle)) return rc;
     if (cells == nullptr || length == nullptr) return SERVICE_BAD_ARGUMENT;
-    const std::size_t start = cellIndex(row, col);
+    const std::size_t start = cellNumber(row, col) * 2;
     const std::size_t n = std::min<std::size_t>(*length, cellCount() * 2 - start);
-    std::memcpy(cells, cells_.data() + start, n);
+    for (std::size_t byte = 0; byte < n; ++byte) {
+        const uint16_t cell = cellAt((start + byte) / 2);
+        cells[byte] = static_cast<uint8_t>(byte % 2 == 0 ? cell & 0xFF : cell >> 8);
+    }
     *length = static_cast<uint16_t>(n);
     return SERVICE_OK;
 }
@@ -112,7 +106,7 @@ uint16_t MemoryScreen::getBuf(void** buffer, uint16_t* length, uint16_t handle) 
 uint16_t MemoryScreen::setCurType(const VIOCURSORINFO* cursor, uint16_t handle) {
     if (handle != 0) return SERVICE_BAD_HANDLE;
     if (cursor == nullptr) return SERVICE_BAD_ARGUMENT;
-    cursor_ = *cursor;
+    setCursorShape(*cursor);
     return SERVICE_OK;
 }
 
@@ -121,13 +115,11 @@ uint16_t MemoryScreen::writeCharStrAttr(const char* chars, uint16_t count, uint1
     if (uint16_t rc = checkPosition(row, col, handle)) return rc;
     if (count == 0) return SERVICE_OK;
     if (chars == nullptr || attr == nullptr) return SERVICE_BAD_ARGUMENT;
-    const std::size_t start = cellIndex(row, col) / 2;
+    const std::size_t start = cellNumber(row, col);
     const std::size_t n = std::min<std::size_t>(count, cellCount() - start);
-    uint8_t* out = cells_.data() + start * 2;
     const uint8_t a = *attr;
     for (std::size_t i = 0; i < n; ++i) {
-        out[2 * i] = static_cast<uint8_t>(chars[i]);
-        out[2 * i + 1] = a;
+        storeCell(start + i, cellValue(static_cast<uint8_t>(chars[i]), a));
     }
     return SERVICE_OK;
 }
@@ -137,13 +129,10 @@ uint16_t MemoryScreen::writeNCell(const uint8_t* cell, uint16_t count, uint16_t 
     if (uint16_t rc = checkPosition(row, col, handle)) return rc;
     if (count == 0) return SERVICE_OK;
     if (cell == nullptr) return SERVICE_BAD_ARGUMENT;
-    const std::size_t start = cellIndex(row, col) / 2;
+    const std::size_t start = cellNumber(row, col);
     const std::size_t n = std::min<std::size_t>(count, cellCount() - start);
-    uint8_t* out = cells_.data() + start * 2;
-    for (std::size_t i = 0; i < n; ++i) {
-        out[2 * i] = cell[0];
-        out[2 * i + 1] = cell[1];
-    }
+    const uint16_t value = cellValue(cell[0], cell[1]);
+    for (std::size_t i = 0; i < n; ++i) storeCell(start + i, value);
     return SERVICE_OK;
 }
 
@@ -156,20 +145,19 @@ uint16_t MemoryScreen::scroll(uint16_t top, uint16_t left, uint16_t bottom, uint
     if (last_row < top || last_col < left) return SERVICE_BAD_ARGUMENT;
     const int height = last_row - top + 1;
     const int shift = std::min<int>(lines, height);
-    const std::size_t width_bytes = static_cast<std::size_t>(last_col - left + 1) * 2;
+    const std::size_t width = static_cast<std::size_t>(last_col - left + 1);
     // Moving up copies top-down, moving down copies bottom-up, so no row is read after it is
     // overwritten; then the vacated rows take the fill cell.
     for (int i = 0; i < height - shift; ++i) {
         const int to = up ? top + i : last_row - i;
         const int from = up ? to + shift : to - shift;
-        std::memmove(&cells_[cellIndex(to, left)], &cells_[cellIndex(from, left)], width_bytes);
+        const std::size_t target = cellNumber(to, left), source = cellNumber(from, left);
+        for (std::size_t c = 0; c < width; ++c) storeCell(target + c, cellAt(source + c));
     }
+    const uint16_t fill = cellValue(cell[0], cell[1]);
     for (int i = 0; i < shift; ++i) {
         const int r = up ? last_row - i : top + i;
-        for (int c = left; c <= last_col; ++c) {
-            cells_[cellIndex(r, c)] = cell[0];
-            cells_[cellIndex(r, c) + 1] = cell[1];
-        }
+        for (std::size_t c = 0; c < width; ++c) storeCell(cellNumber(r, left) + c, fill);
     }
     return SERVICE_OK;
 }
@@ -224,8 +212,7 @@ uint16_t MemoryScreen::beep(uint32_t, uint32_t) {
 
 void MemoryScreen::putCell(int row, int col, uint8_t character, uint8_t attr) {
     if (row < 0 || row >= rows_ || col < 0 || col >= columns_) return;
-    cells_[cellIndex(row, col)] = character;
-    cells_[cellIndex(row, col) + 1] = attr;
+    storeCell(cellNumber(row, col), cellValue(character, attr));
 }
 
 std::string MemoryScreen::rowText(int row) const {

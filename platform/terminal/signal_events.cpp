@@ -1,63 +1,66 @@
 #include "signal_events.h"
 
-#include <fcntl.h>
-#include <limits.h>
 #include <poll.h>
-#include <sys/time.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "tty.h"
 
 namespace platform::terminal {
-
-SignalFlags signalFlags;
-
 namespace {
 
-constexpr int kHandledSignals[] = {SIGALRM, SIGIO,   SIGWINCH, SIGCONT, SIGTSTP,
-                                   SIGINT,  SIGTERM, SIGHUP,   SIGQUIT};
-constexpr int kHandledCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
+// Recorded by the handlers, taken by the frame thread. Lock-free, so safe in a handler.
+std::atomic<uint32_t> recordedEvents{0};
+std::atomic<int> recordedQuit{0};
+std::atomic<bool> handedBack{false};
+static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+constexpr int kEventSignals[] = {SIGWINCH, SIGCONT, SIGTSTP, SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // Signals a parent may have set to be ignored (nohup, a shell without job control); they stay
 // ignored.
 constexpr int kLeftIgnored[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP};
+// The faults and abort(): caught whatever their disposition, which is then passed on to.
+constexpr int kAlwaysFatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Faults that happen again when the handler returns, now to the previous disposition.
+constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+// Signals whose default action ends the process, caught where that is their disposition at
+// installation; the real-time signals join them.
+constexpr int kFatalByDefault[] = {SIGXCPU,   SIGXFSZ, SIGPIPE, SIGUSR1, SIGUSR2, SIGTRAP,  SIGSYS,
+                                   SIGVTALRM, SIGPROF, SIGALRM, SIGIO,   SIGPWR,  SIGSTKFLT};
+
 // How long a signal's restore waits for a terminal that reads nothing before giving up on the
 // restore bytes: a slow reader gets them, one that has stopped does not hold the signal back.
 constexpr int kRestoreWaitMillis = 1000;
-constexpr long kMicrosPerFrame = 1000000 / kFramesPerSecond;
-// The first tick comes soon after start-up, so the program's first drawing (start-up runs just
-// before main) is on the screen within a couple of milliseconds instead of a frame's time.
-constexpr long kMicrosToFirstFrame = 1000;
+// The alternate stack given to a thread that has none: enough for the restore, and for the
+// handler that the signal is passed on to.
+constexpr std::size_t kAltStackBytes = 64 * 1024;
 
-// What the fallback in the clock handler needs, fixed at installation.
-struct Fallback {
+// What the handlers need, fixed at installation.
+struct Prepared {
+    pid_t owner = -1;  // a forked child is not the device's: its signals take their course
     int inputFd = -1;
-    // The terminal opened once more, non-blocking: a description of its own, so the flag
-    // changes nobody else's writes. -1 when it cannot be opened; the restore then has the modes
-    // only.
-    int outputFd = -1;
+    int restoreFd = -1;
+    int wakeFd = -1;
     termios original{};
     char bytes[512];
     std::size_t size = 0;
-    volatile sig_atomic_t waitingTicks = 0;
 };
-Fallback fallback;
+Prepared prepared;
 
-struct sigaction previous[kHandledCount];
+struct sigaction previous[NSIG];
+bool caught[NSIG];
 bool installed = false;
-bool asyncInput = false;
-int asyncFd = -1;
+void* altStack = nullptr;
 
-int openNonBlocking(int fd) {
-    char path[PATH_MAX];
-    if (ttyname_r(fd, path, sizeof path) != 0) return -1;
-    int copy;
-    do copy = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    while (copy == -1 && errno == EINTR);
-    return copy;
+bool contains(const auto& list, int sig) {
+    return std::find(std::begin(list), std::end(list), sig) != std::end(list);
 }
 
 long millisSince(const timespec& start) {
@@ -70,12 +73,12 @@ long millisSince(const timespec& start) {
 // kRestoreWaitMillis in all. The bytes start with ESC, which ends any escape sequence that an
 // interrupted frame left unfinished.
 void writeRestoreBytes() {
-    const int fd = fallback.outputFd;
+    const int fd = prepared.restoreFd;
     if (fd < 0) return;
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
-    const char* data = fallback.bytes;
-    std::size_t left = fallback.size;
+    const char* data = prepared.bytes;
+    std::size_t left = prepared.size;
     while (left > 0) {
         const ssize_t n = write(fd, data, left);
         if (n > 0) {
@@ -92,192 +95,208 @@ void writeRestoreBytes() {
     }
 }
 
-// In the clock handler, with every handled signal blocked: nothing here may block for long.
-void restoreTerminalNow() {
-    applyModes(fallback.inputFd, fallback.original);
-    writeRestoreBytes();
+void ringDoorbell() {
+    const uint64_t one = 1;
+    // A full counter still wakes the reader; nothing to do about a failure in a handler.
+    [[maybe_unused]] const ssize_t n = write(prepared.wakeFd, &one, sizeof one);
 }
 
-void onClock(int) {
+// In a process forked from the device's, which has no frame thread: as without the device.
+void passOn(int sig) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+    // Blocked while this handler runs; delivered with the default action once it returns.
+    raise(sig);
+}
+
+void onEvent(int sig) {
     const int saved = errno;
-    signalFlags.frameDue = 1;
-    signalFlags.checkInput = 1;
-    signalFlags.pending = 1;
-    const bool waiting = signalFlags.quitSignal || signalFlags.stopRequested;
-    if (waiting) fallback.waitingTicks = fallback.waitingTicks + 1;
-    if (waiting && fallback.waitingTicks >= kTicksBeforeFallback) {
-        fallback.waitingTicks = 0;
-        restoreTerminalNow();
-        if (signalFlags.quitSignal) {
-            actOnSignalByDefault(signalFlags.quitSignal);
-        } else {
-            signalFlags.stopRequested = 0;
-            actOnSignalByDefault(SIGTSTP);
-            // Continued, or never stopped: the next service call enters the modes again.
-            signalFlags.resumed = 1;
+    if (getpid() != prepared.owner) {
+        passOn(sig);
+        errno = saved;
+        return;
+    }
+    switch (sig) {
+        case SIGWINCH:
+            recordedEvents.fetch_or(kWindowResized);
+            break;
+        case SIGCONT:
+            recordedEvents.fetch_or(kContinued);
+            break;
+        case SIGTSTP:
+            recordedEvents.fetch_or(kStopRequested);
+            break;
+        default: {
+            // The first quit wins; later ones end the process the same way.
+            int none = 0;
+            recordedQuit.compare_exchange_strong(none, sig);
+            break;
         }
     }
+    ringDoorbell();
     errno = saved;
 }
 
-void onInput(int) {
-    signalFlags.checkInput = 1;
-    signalFlags.pending = 1;
-}
-
-void onResize(int) {
-    signalFlags.resized = 1;
-    signalFlags.pending = 1;
-}
-
-void onContinue(int) {
-    signalFlags.resumed = 1;
-    signalFlags.pending = 1;
-}
-
-void onStop(int) {
-    fallback.waitingTicks = 0;
-    signalFlags.stopRequested = 1;
-    signalFlags.pending = 1;
-}
-
-void onQuit(int sig) {
-    if (!signalFlags.quitSignal) {
-        fallback.waitingTicks = 0;
-        signalFlags.quitSignal = sig;
+void onFatal(int sig, siginfo_t* info, void*) {
+    const int saved = errno;
+    if (getpid() == prepared.owner && !handedBack.exchange(true)) {
+        writeRestoreBytes();
+        // SIGTTOU is blocked here, so a background process restores without being stopped.
+        applyModes(prepared.inputFd, prepared.original);
     }
-    signalFlags.pending = 1;
-}
-
-using Handler = void (*)(int);
-
-Handler handlerFor(int sig) {
-    switch (sig) {
-        case SIGALRM:
-            return onClock;
-        case SIGIO:
-            return onInput;
-        case SIGWINCH:
-            return onResize;
-        case SIGCONT:
-            return onContinue;
-        case SIGTSTP:
-            return onStop;
-        default:
-            return onQuit;
+    sigaction(sig, &previous[sig], nullptr);
+    // A fault raised by the kernel happens again on return, to the previous disposition, with
+    // its own details; anything else is raised again.
+    if (info != nullptr && info->si_code > 0 && contains(kFaults, sig)) {
+        errno = saved;
+        return;
     }
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig);
+    errno = saved;
 }
 
-// Ticks first after `firstMicros`, then every `intervalMicros`; 0 for the first stops the clock.
-int setClock(long firstMicros, long intervalMicros) {
-    itimerval clock{};
-    clock.it_value.tv_usec = firstMicros;
-    clock.it_interval.tv_usec = intervalMicros;
-    return setitimer(ITIMER_REAL, &clock, nullptr) == 0 ? 0 : errno;
-}
-
-int fcntlRetried(int fd, int command, long argument) {
-    int rc;
-    do rc = fcntl(fd, command, argument);
-    while (rc == -1 && errno == EINTR);
-    return rc;
-}
-
-// SIGIO on input, so a key is seen within microseconds instead of at the next clock tick. When
-// the terminal refuses, the clock's check is the fallback.
-void enableAsyncInput(int fd) {
-    const int flags = fcntlRetried(fd, F_GETFL, 0);
-    if (flags == -1 || fcntlRetried(fd, F_SETOWN, getpid()) == -1) return;
-    if (fcntlRetried(fd, F_SETFL, flags | O_ASYNC) == -1) return;
-    asyncInput = true;
-    asyncFd = fd;
-}
-
-void disableAsyncInput() {
-    if (!asyncInput) return;
-    const int flags = fcntlRetried(asyncFd, F_GETFL, 0);
-    if (flags != -1) fcntlRetried(asyncFd, F_SETFL, flags & ~O_ASYNC);
-    asyncInput = false;
-    asyncFd = -1;
-}
-
-void restorePrevious(int count) {
-    for (int i = 0; i < count; ++i) sigaction(kHandledSignals[i], &previous[i], nullptr);
+bool fatalByDefault(int sig) {
+    return contains(kFatalByDefault, sig) || (sig >= SIGRTMIN && sig <= SIGRTMAX);
 }
 
 bool leftIgnored(int sig, const struct sigaction& old) {
-    if (old.sa_handler != SIG_IGN) return false;
-    for (int ignorable : kLeftIgnored) {
-        if (sig == ignorable) return true;
-    }
-    return false;
+    return old.sa_handler == SIG_IGN && contains(kLeftIgnored, sig);
 }
 
-void closeFallbackOutput() {
-    if (fallback.outputFd >= 0) close(fallback.outputFd);
-    fallback.outputFd = -1;
+void restorePrevious() {
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (!caught[sig]) continue;
+        caught[sig] = false;
+        struct sigaction now {};
+        if (sigaction(sig, nullptr, &now) != 0) continue;
+        const bool ours =
+            (now.sa_flags & SA_SIGINFO) ? now.sa_sigaction == onFatal : now.sa_handler == onEvent;
+        if (ours) sigaction(sig, &previous[sig], nullptr);
+    }
+}
+
+bool install(int sig, const struct sigaction& action, std::string* error) {
+    if (sigaction(sig, &action, nullptr) != 0) {
+        *error = std::string("cannot install a handler for ") + strsignal(sig) + ": " +
+                 std::strerror(errno);
+        return false;
+    }
+    caught[sig] = true;
+    return true;
+}
+
+// An alternate stack for this thread, so a stack overflow is restored too; none where the
+// program has its own.
+void giveThisThreadAnAltStack() {
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;
+    void* memory = mmap(nullptr, kAltStackBytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (memory == MAP_FAILED) return;
+    stack_t stack{};
+    stack.ss_sp = memory;
+    stack.ss_size = kAltStackBytes;
+    if (sigaltstack(&stack, nullptr) != 0) {
+        munmap(memory, kAltStackBytes);
+        return;
+    }
+    altStack = memory;
+}
+
+void removeAltStack() {
+    if (altStack == nullptr) return;
+    stack_t current{};
+    // Only this thread's own can be taken away; another thread's stays, as it may still run on
+    // it.
+    if (sigaltstack(nullptr, &current) != 0 || current.ss_sp != altStack ||
+        (current.ss_flags & SS_ONSTACK)) {
+        return;
+    }
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    if (sigaltstack(&off, nullptr) == 0) munmap(altStack, kAltStackBytes);
+    altStack = nullptr;
 }
 
 }  // namespace
 
-bool installSignalHandlers(int inputFd, int outputFd, const termios& original,
-                           const std::string& restoreBytes, std::string* error) {
+bool installSignalHandlers(const SignalSetup& setup, std::string* error) {
     if (installed) {
         *error = "the terminal device is already running";
         return false;
     }
-    if (restoreBytes.size() > sizeof fallback.bytes) {
+    if (setup.restoreBytes.size() > sizeof prepared.bytes) {
         *error = "the terminal's reset sequence is too long";
         return false;
     }
-    fallback.inputFd = inputFd;
-    fallback.outputFd = openNonBlocking(outputFd);
-    fallback.original = original;
-    std::memcpy(fallback.bytes, restoreBytes.data(), restoreBytes.size());
-    fallback.size = restoreBytes.size();
-    fallback.waitingTicks = 0;
-    signalFlags = SignalFlags{};
-    // Keys typed before the start are waiting already.
-    signalFlags.checkInput = 1;
-    signalFlags.pending = 1;
+    prepared.owner = getpid();
+    prepared.inputFd = setup.inputFd;
+    prepared.restoreFd = setup.restoreFd;
+    prepared.wakeFd = setup.wakeFd;
+    prepared.original = setup.original;
+    std::memcpy(prepared.bytes, setup.restoreBytes.data(), setup.restoreBytes.size());
+    prepared.size = setup.restoreBytes.size();
+    recordedEvents.store(0);
+    recordedQuit.store(0);
+    handedBack.store(false);
 
-    struct sigaction action {};
-    sigemptyset(&action.sa_mask);
-    for (int sig : kHandledSignals) sigaddset(&action.sa_mask, sig);
-    // Restarted, so the program's own blocking calls do not see EINTR 60 times a second.
-    action.sa_flags = SA_RESTART;
-    for (int i = 0; i < kHandledCount; ++i) {
-        const int sig = kHandledSignals[i];
-        action.sa_handler = handlerFor(sig);
-        const bool ok = sigaction(sig, nullptr, &previous[i]) == 0 &&
-                        (leftIgnored(sig, previous[i]) || sigaction(sig, &action, nullptr) == 0);
+    // Restarted, so the program's own blocking calls see no EINTR; SIGTTOU blocked, so a mode
+    // change from a background process group never stops the process.
+    struct sigaction event {};
+    event.sa_handler = onEvent;
+    event.sa_flags = SA_RESTART;
+    sigemptyset(&event.sa_mask);
+    for (int sig : kEventSignals) sigaddset(&event.sa_mask, sig);
+    sigaddset(&event.sa_mask, SIGTTOU);
+    struct sigaction fatal {};
+    fatal.sa_sigaction = onFatal;
+    fatal.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+    sigfillset(&fatal.sa_mask);
+
+    for (int sig = 1; sig < NSIG; ++sig) {
+        const bool event_ = contains(kEventSignals, sig);
+        const bool always = contains(kAlwaysFatal, sig);
+        if (!event_ && !always && !fatalByDefault(sig)) continue;
+        if (sigaction(sig, nullptr, &previous[sig]) != 0) continue;
+        bool ok = true;
+        if (event_) {
+            if (!leftIgnored(sig, previous[sig])) ok = install(sig, event, error);
+        } else if (always || previous[sig].sa_handler == SIG_DFL) {
+            ok = install(sig, fatal, error);
+        }
         if (!ok) {
-            *error = std::string("cannot install a signal handler: ") + std::strerror(errno);
-            restorePrevious(i);
-            closeFallbackOutput();
+            restorePrevious();
             return false;
         }
     }
-    if (int rc = setClock(kMicrosToFirstFrame, kMicrosPerFrame)) {
-        *error = std::string("cannot start the frame clock: ") + std::strerror(rc);
-        restorePrevious(kHandledCount);
-        closeFallbackOutput();
-        return false;
-    }
-    enableAsyncInput(inputFd);
+    giveThisThreadAnAltStack();
     installed = true;
     return true;
 }
 
 void uninstallSignalHandlers() {
     if (!installed) return;
-    setClock(0, 0);
-    // Before SIGIO's default action (terminate) comes back.
-    disableAsyncInput();
-    restorePrevious(kHandledCount);
-    closeFallbackOutput();
+    restorePrevious();
+    removeAltStack();
     installed = false;
 }
+
+uint32_t takeSignalEvents() { return recordedEvents.exchange(0); }
+
+int takeQuitSignal() { return recordedQuit.exchange(0); }
+
+bool quitOrStopPending() {
+    return recordedQuit.load(std::memory_order_relaxed) != 0 ||
+           (recordedEvents.load(std::memory_order_relaxed) & kStopRequested) != 0;
+}
+
+bool terminalHandedBack() { return handedBack.load(std::memory_order_relaxed); }
 
 void actOnSignalByDefault(int sig) {
     struct sigaction action {};
@@ -288,11 +307,23 @@ void actOnSignalByDefault(int sig) {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    sigset_t mask;
+    pthread_sigmask(SIG_UNBLOCK, &set, &mask);
     // A quit signal ends the process here. SIGTSTP stops it until SIGCONT; in an orphaned
     // process group, which nobody could continue, the system drops it and it returns at once.
     raise(sig);
-    sigaction(sig, &old, nullptr);
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    // Back to the device's handler, unless the program has put its own meanwhile.
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    if (now.sa_handler == SIG_DFL) sigaction(sig, &old, nullptr);
+}
+
+void blockSignalsForDeviceThread() {
+    sigset_t all;
+    sigfillset(&all);
+    for (int sig : kFaults) sigdelset(&all, sig);
+    pthread_sigmask(SIG_SETMASK, &all, nullptr);
 }
 
 }  // namespace platform::terminal

@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <ctime>
 
 #include "platform/device.h"
+#include "signal_events.h"
 #include "tty.h"
 
 namespace platform::terminal {
@@ -21,6 +23,12 @@ constexpr int kFallbackColumns = 80;
 constexpr int kFallbackRows = 25;
 constexpr int kExitTerminalGone = 1;
 constexpr long kNanosPerMilli = 1000000;
+// A write waiting for a terminal that takes nothing looks at the signal events this often.
+constexpr int kWriteWaitSliceMillis = 100;
+// How long a signal's restore waits for a terminal that reads nothing, for the last frame and
+// for the restore bytes each: a slow reader gets them, one that has stopped does not hold the
+// signal back.
+constexpr int kRestoreWaitMillis = 1000;
 
 // The locale's character set as the environment sets it, without changing the program's own
 // locale.
@@ -32,14 +40,17 @@ bool localeIsUtf8() {
     return utf8;
 }
 
-void sleepMilliseconds(uint32_t millis, void (*whileWaiting)(void*), void* context) {
+void sleepMilliseconds(uint32_t millis) {
     timespec wanted{static_cast<time_t>(millis / 1000),
                     static_cast<long>(millis % 1000) * kNanosPerMilli};
     timespec left{};
-    while (nanosleep(&wanted, &left) == -1 && errno == EINTR) {
-        wanted = left;
-        whileWaiting(context);
-    }
+    while (nanosleep(&wanted, &left) == -1 && errno == EINTR) wanted = left;
+}
+
+long millisSince(const timespec& start) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / kNanosPerMilli;
 }
 
 }  // namespace
@@ -58,30 +69,46 @@ std::unique_ptr<TerminalDevice> TerminalDevice::start(const Options& options, st
 
     std::unique_ptr<TerminalDevice> device(
         new TerminalDevice(options, original, std::move(caps), utf8, columns, rows));
-    if (!installSignalHandlers(device->input_, device->output_, original, device->restoreBytes_,
-                               error)) {
+    if (!device->frameThread_.open()) {
+        *error = std::string("cannot make the frame thread's descriptors: ") + std::strerror(errno);
         return nullptr;
     }
-    if (int rc = applyModes(device->input_, device->runningModes_)) {
+    SignalSetup signals;
+    signals.inputFd = device->input_;
+    signals.restoreFd = device->writer_ != device->output_ ? device->writer_ : -1;
+    signals.wakeFd = device->frameThread_.doorbell();
+    signals.original = original;
+    signals.restoreBytes = device->restoreBytes_;
+    if (!installSignalHandlers(signals, error)) return nullptr;
+    if (int rc = applyModesFromAnyGroup(device->input_, device->runningModes_)) {
         uninstallSignalHandlers();
         *error = std::string("cannot set the terminal's modes: ") + std::strerror(rc);
         return nullptr;
     }
     device->active_ = true;
+    if (!device->frameThread_.start(*device, device->input_)) {
+        device->active_ = false;
+        applyModesFromAnyGroup(device->input_, original);
+        uninstallSignalHandlers();
+        *error = "cannot start the frame thread";
+        return nullptr;
+    }
     return device;
 }
 
 TerminalDevice::TerminalDevice(const Options& options, const termios& original, Capabilities caps,
                                bool utf8, int columns, int rows)
-    : MemoryScreen(columns, rows),
+    : MarkedScreen(columns, rows),
       input_(options.inputFd),
       output_(options.outputFd),
+      writer_(openNonBlockingWriter(options.outputFd)),
+      owner_(getpid()),
       original_(original),
       runningModes_(runningModes(original)),
       renderer_(std::move(caps), utf8),
-      written_(static_cast<std::size_t>(kMaxSize) * kMaxSize, 0),
       windowColumns_(columns),
       windowRows_(rows) {
+    if (writer_ < 0) writer_ = output_;
     const Capabilities& c = renderer_.capabilities();
     restoreBytes_ = std::string(kSyncEnd) + c.resetAttributes + c.normalCursor;
     // The screen's size, clamped; the window may be larger.
@@ -90,55 +117,113 @@ TerminalDevice::TerminalDevice(const Options& options, const termios& original, 
 
 TerminalDevice::~TerminalDevice() {
     finish();
+    frameThread_.stop();
     if (&installedDevice() == this) installDevice(nullptr);
+    if (writer_ != output_) close(writer_);
 }
 
 void TerminalDevice::finish() {
-    if (!active_) return;
-    restoreTerminal();
+    if (!active_ || getpid() != owner_) return;
+    frameThread_.stop();
+    restoreTerminal(false);
     active_ = false;
     uninstallSignalHandlers();
+    // What came while finishing takes effect now, as it would have while running.
+    if (const int sig = takeQuitSignal()) actOnSignalByDefault(sig);
+    if (takeSignalEvents() & kStopRequested) actOnSignalByDefault(SIGTSTP);
 }
 
-void TerminalDevice::restoreTerminal() {
-    frame_.clear();
-    renderer_.renderFrame(*this, written_.data(), windowColumns_, windowRows_, frame_);
-    // A block the program asked for ends; no shape is sent otherwise.
-    renderer_.appendShapeRestore(frame_);
-    if (writeAll(output_, frame_.data(), frame_.size()) == 0) {
-        writeAll(output_, restoreBytes_.data(), restoreBytes_.size());
+void TerminalDevice::flush() {
+    if (!active_) return;
+    std::lock_guard lock(frameLock_);
+    if (int rc = sendFrameLocked(-1); rc > 0) terminalGone(rc);
+}
+
+int TerminalDevice::writeToTerminal(const char* data, std::size_t size, int waitLimitMillis,
+                                    bool giveUpForSignals) {
+    timespec start{};
+    if (waitLimitMillis >= 0) clock_gettime(CLOCK_MONOTONIC, &start);
+    while (size > 0) {
+        if (terminalHandedBack()) return kGaveUp;
+        const ssize_t n = write(writer_, data, size);
+        if (n > 0) [[likely]] {
+            data += n;
+            size -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        // Nothing taken and no error: it would take nothing next time either.
+        if (n == 0) return EIO;
+        if (errno != EAGAIN) return errno;
+        if (giveUpForSignals && quitOrStopPending()) return kGaveUp;
+        int wait = kWriteWaitSliceMillis;
+        if (waitLimitMillis >= 0) {
+            const long left = waitLimitMillis - millisSince(start);
+            if (left <= 0) return kGaveUp;
+            wait = static_cast<int>(std::min<long>(wait, left));
+        }
+        pollfd room{writer_, POLLOUT, 0};
+        poll(&room, 1, wait);
     }
-    applyModes(input_, original_);
+    return 0;
+}
+
+int TerminalDevice::sendFrameLocked(int waitLimitMillis, bool last) {
+    if (forgetTerminal_.exchange(false)) renderer_.forgetTerminal();
+    // Changes after this count get a frame of their own.
+    const uint64_t changes = frameThread_.changeCount();
+    frame_.clear();
+    renderer_.renderFrame(*this, marks(), windowColumns(), windowRows(), frame_);
+    frameThread_.shown(changes);
+    // A block the program asked for ends; no shape is sent otherwise.
+    if (last) renderer_.appendShapeRestore(frame_);
+    if (frame_.empty()) return 0;
+    const int rc = writeToTerminal(frame_.data(), frame_.size(), waitLimitMillis, true);
+    // Cut short: what the terminal shows is no longer known.
+    if (rc == kGaveUp) renderer_.forgetTerminal();
+    return rc;
+}
+
+bool TerminalDevice::sendFrame(bool bell) {
+    std::unique_lock lock(frameLock_, std::try_to_lock);
+    if (!lock.owns_lock()) return false;
+    int rc = sendFrameLocked(-1);
+    if (rc == 0 && bell) {
+        const std::string& bellBytes = renderer_.capabilities().bell;
+        rc = writeToTerminal(bellBytes.data(), bellBytes.size(), -1, true);
+    }
+    if (rc > 0) terminalGone(rc);
+    return true;
+}
+
+void TerminalDevice::restoreTerminal(bool fromSignal) {
+    const int limit = fromSignal ? kRestoreWaitMillis : -1;
+    {
+        std::unique_lock lock(frameLock_, std::defer_lock);
+        // From a signal, the program's thread may hold the lock, sending to a terminal that
+        // reads nothing: the frame is left out then.
+        if (fromSignal ? lock.try_lock() : (lock.lock(), true)) sendFrameLocked(limit, true);
+    }
+    writeToTerminal(restoreBytes_.data(), restoreBytes_.size(), kRestoreWaitMillis, false);
+    applyModesFromAnyGroup(input_, original_);
 }
 
 void TerminalDevice::enterModes() {
-    if (int rc = applyModes(input_, runningModes_)) {
+    if (int rc = applyModesFromAnyGroup(input_, runningModes_)) {
         if (rc == EIO) terminalGone(rc);
     }
-}
-
-void TerminalDevice::send(const std::string& bytes) {
-    if (!active_ || bytes.empty()) return;
-    if (int rc = writeAll(output_, bytes.data(), bytes.size())) terminalGone(rc);
-}
-
-void TerminalDevice::sendFrame() {
-    if (!active_) return;
-    frame_.clear();
-    renderer_.renderFrame(*this, written_.data(), windowColumns_, windowRows_, frame_);
-    send(frame_);
 }
 
 void TerminalDevice::terminalGone(int error) {
     active_ = false;
     uninstallSignalHandlers();
-    applyModes(input_, original_);
+    applyModesFromAnyGroup(input_, original_);
     struct sigaction hangup {};
     sigaction(SIGHUP, nullptr, &hangup);
     if (hangup.sa_handler != SIG_IGN) actOnSignalByDefault(SIGHUP);
     std::fprintf(stderr, "%s: the terminal has gone away: %s\n", program_invocation_short_name,
                  std::strerror(error));
-    // Not exit: this may run while the program is exiting already.
+    // Not exit: this may run while the program is exiting already, or on the frame thread.
     std::fflush(nullptr);
     _exit(kExitTerminalGone);
 }
@@ -149,177 +234,106 @@ void TerminalDevice::readWindowSize() {
         windowColumns_ = columns;
         windowRows_ = rows;
     }
+    forgetTerminal_ = true;
 }
 
-void TerminalDevice::checkKeyboard() {
-    const int waiting = bytesWaiting(input_);
-    if (waiting < 0 && errno == EIO) terminalGone(errno);
-    keyWaiting_ = waiting > 0;
+void TerminalDevice::endBySignal(int sig) {
+    restoreTerminal(true);
+    active_ = false;
+    actOnSignalByDefault(sig);
+    // Not reached: the signal's default action ends the process.
+    _exit(128 + sig);
 }
 
-void TerminalDevice::handleEvents() {
-    SignalFlags& flags = signalFlags;
-    // Cleared first: a signal from now on raises it again.
-    flags.pending = 0;
-    if (!active_) return;
-    if (const int sig = flags.quitSignal) {
-        finish();
-        actOnSignalByDefault(sig);
-        return;
-    }
-    bool frameNow = false;
-    if (flags.stopRequested) {
-        flags.stopRequested = 0;
-        restoreTerminal();
+bool TerminalDevice::handleSignalEvents() {
+    if (const int sig = takeQuitSignal()) endBySignal(sig);
+    uint32_t events = takeSignalEvents();
+    if (events == 0) return false;
+    if (events & kStopRequested) {
+        restoreTerminal(true);
         actOnSignalByDefault(SIGTSTP);
-        // Continued, or never stopped (an orphaned process group): the modes again and a full
-        // repaint, just below.
-        flags.resumed = 1;
+        // Continued (perhaps by a shell that sent SIGTERM first), or never stopped (an
+        // orphaned process group): a quit now, or the modes again and a full repaint.
+        if (const int sig = takeQuitSignal()) endBySignal(sig);
+        events |= kContinued;
     }
-    if (flags.resumed) {
-        flags.resumed = 0;
-        enterModes();
-        readWindowSize();
-        renderer_.forgetTerminal();
-        frameNow = true;
-    }
-    if (flags.resized) {
-        flags.resized = 0;
-        readWindowSize();
-        renderer_.forgetTerminal();
-        frameNow = true;
-    }
-    if (flags.checkInput) {
-        flags.checkInput = 0;
-        const bool wasWaiting = keyWaiting_;
-        checkKeyboard();
-        if (keyWaiting_ && !wasWaiting) frameNow = true;
-    }
-    if (flags.frameDue) {
-        flags.frameDue = 0;
-        frameNow = true;
-    }
-    if (frameNow) sendFrame();
-}
-
-void TerminalDevice::markWritten(uint16_t row, uint16_t col, uint16_t count) {
-    // Called after a write the memory screen accepted, so row and col are on the screen.
-    const std::size_t start = static_cast<std::size_t>(row) * columns() + col;
-    // One glyph, one cell: the painter's case, a single store.
-    if (count == 1) [[likely]] {
-        written_[start] = 1;
-        return;
-    }
-    // A longer run stops at the last cell, as the write did.
-    const std::size_t end = std::min(start + count, static_cast<std::size_t>(columns()) * rows());
-    if (end > start) std::memset(written_.data() + start, 1, end - start);
-}
-
-void TerminalDevice::markRectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right) {
-    const int lastRow = std::min<int>(bottom, rows() - 1);
-    const int lastCol = std::min<int>(right, columns() - 1);
-    for (int r = top; r <= lastRow; ++r) {
-        markWritten(static_cast<uint16_t>(r), left, static_cast<uint16_t>(lastCol - left + 1));
-    }
-}
-
-uint16_t TerminalDevice::getMode(VIOMODEINFO* mode, uint16_t handle) {
-    pump();
-    return MemoryScreen::getMode(mode, handle);
+    if (events & kContinued) enterModes();
+    readWindowSize();
+    return true;
 }
 
 uint16_t TerminalDevice::setMode(const VIOMODEINFO* mode, uint16_t handle) {
-    const uint16_t rc = MemoryScreen::setMode(mode, handle);
-    if (rc == SERVICE_OK) {
-        // The new mode is blank all over: the terminal is cleared and every cell is sent.
-        std::fill(written_.begin(), written_.begin() + columns() * rows(), 1);
-        renderer_.clearBeforeNextFrame();
-        // A larger screen, larger frames: reserved now rather than while painting.
-        frame_.reserve(renderer_.largestFrame(columns(), rows()));
+    uint16_t rc;
+    {
+        std::lock_guard lock(frameLock_);
+        rc = MarkedScreen::setMode(mode, handle);
+        if (rc == SERVICE_OK) {
+            // The new mode is blank all over: the terminal is cleared and every cell is sent.
+            renderer_.clearBeforeNextFrame();
+            // A larger screen, larger frames: reserved now rather than while painting.
+            frame_.reserve(renderer_.largestFrame(columns(), rows()));
+        }
     }
-    pump();
+    if (rc == SERVICE_OK) frameThread_.noteChange();
     return rc;
-}
-
-uint16_t TerminalDevice::getCurPos(uint16_t* row, uint16_t* col, uint16_t handle) {
-    pump();
-    return MemoryScreen::getCurPos(row, col, handle);
 }
 
 uint16_t TerminalDevice::setCurPos(uint16_t row, uint16_t col, uint16_t handle) {
     const uint16_t rc = MemoryScreen::setCurPos(row, col, handle);
-    pump();
+    if (rc == SERVICE_OK) [[likely]]
+        frameThread_.noteChange();
     return rc;
-}
-
-uint16_t TerminalDevice::readCellStr(uint8_t* cells, uint16_t* length, uint16_t row, uint16_t col,
-                                     uint16_t handle) {
-    pump();
-    return MemoryScreen::readCellStr(cells, length, row, col, handle);
-}
-
-uint16_t TerminalDevice::getBuf(void** buffer, uint16_t* length, uint16_t handle) {
-    pump();
-    return MemoryScreen::getBuf(buffer, length, handle);
 }
 
 uint16_t TerminalDevice::setCurType(const VIOCURSORINFO* cursor, uint16_t handle) {
     const uint16_t rc = MemoryScreen::setCurType(cursor, handle);
-    pump();
+    if (rc == SERVICE_OK) frameThread_.noteChange();
     return rc;
 }
 
 uint16_t TerminalDevice::writeCharStrAttr(const char* chars, uint16_t count, uint16_t row,
                                           uint16_t col, const uint8_t* attr, uint16_t handle) {
-    const uint16_t rc = MemoryScreen::writeCharStrAttr(chars, count, row, col, attr, handle);
+    const uint16_t rc = MarkedScreen::writeCharStrAttr(chars, count, row, col, attr, handle);
     if (rc == SERVICE_OK) [[likely]]
-        markWritten(row, col, count);
-    pump();
+        frameThread_.noteChange();
     return rc;
 }
 
 uint16_t TerminalDevice::writeNCell(const uint8_t* cell, uint16_t count, uint16_t row, uint16_t col,
                                     uint16_t handle) {
-    const uint16_t rc = MemoryScreen::writeNCell(cell, count, row, col, handle);
+    const uint16_t rc = MarkedScreen::writeNCell(cell, count, row, col, handle);
     if (rc == SERVICE_OK) [[likely]]
-        markWritten(row, col, count);
-    pump();
+        frameThread_.noteChange();
     return rc;
 }
 
 uint16_t TerminalDevice::scrollUp(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
                                   uint16_t lines, const uint8_t* cell, uint16_t handle) {
-    const uint16_t rc = MemoryScreen::scrollUp(top, left, bottom, right, lines, cell, handle);
-    if (rc == SERVICE_OK) markRectangle(top, left, bottom, right);
-    pump();
+    const uint16_t rc = MarkedScreen::scrollUp(top, left, bottom, right, lines, cell, handle);
+    if (rc == SERVICE_OK) frameThread_.noteChange();
     return rc;
 }
 
 uint16_t TerminalDevice::scrollDown(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
                                     uint16_t lines, const uint8_t* cell, uint16_t handle) {
-    const uint16_t rc = MemoryScreen::scrollDown(top, left, bottom, right, lines, cell, handle);
-    if (rc == SERVICE_OK) markRectangle(top, left, bottom, right);
-    pump();
+    const uint16_t rc = MarkedScreen::scrollDown(top, left, bottom, right, lines, cell, handle);
+    if (rc == SERVICE_OK) frameThread_.noteChange();
     return rc;
 }
 
 uint16_t TerminalDevice::peekKey(KBDKEYINFO* key, uint16_t handle) {
-    pump();
     if (handle != 0) return SERVICE_BAD_HANDLE;
     if (key == nullptr) return SERVICE_BAD_ARGUMENT;
     *key = KBDKEYINFO{};
-    // The key stays in the terminal's queue; only its presence is known, not its value.
-    if (keyWaiting_) key->fbStatus = KEY_STATUS_WAITING;
+    // The key stays in the terminal's queue; the frame thread saw that bytes wait.
+    if (frameThread_.keyBytesWaiting()) key->fbStatus = KEY_STATUS_WAITING;
     return SERVICE_OK;
 }
 
 uint16_t TerminalDevice::beep(uint32_t, uint32_t duration) {
-    pump();
-    sendFrame();
-    send(renderer_.capabilities().bell);
+    if (active_) frameThread_.requestBell();
     // A terminal bell has no pitch; the duration is kept, as the program waits for the beep.
-    sleepMilliseconds(
-        duration, [](void* self) { static_cast<TerminalDevice*>(self)->pump(); }, this);
+    sleepMilliseconds(duration);
     return SERVICE_OK;
 }
 

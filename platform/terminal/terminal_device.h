@@ -1,60 +1,66 @@
 // The terminal device: the memory screen plus a terminal that shows it.
 //
-// The services change the logical screen only, at memory speed. A frame, the difference between
-// the logical screen and what the terminal shows, goes out in one write at most 60 times a
-// second (the frame clock) and whenever the screen must be current: a key seen waiting, before a
-// beep, at exit, after a resize or a resume. The hot path (one glyph is six service calls) makes
-// no system call and reads no clock: each call does its memory-screen work and tests one flag
-// that the signal handlers set.
+// The services change the logical screen only, at memory speed, and mark the cells they write
+// (MarkedScreen). A frame thread owns the terminal's output: a frame, the difference between
+// the logical screen and what the terminal shows, goes out in one write within a frame's time
+// of a change, at most 60 times a second, whatever the program does meanwhile; nothing goes out
+// while nothing changes. The signal handlers only record events for the frame thread, which
+// acts on them (signal_events.h).
 //
-// One device runs at a time, because the signal handlers and the frame clock are the process's.
-// Writes through the buffer that VioGetBuf hands out are not tracked, so they are not shown; the
-// console library never writes there.
+// The hot path (one glyph is six service calls) makes no system call, takes no lock and reads
+// no clock: each writing call does its memory-screen work, marks its cells and bumps the change
+// counter. A mode switch takes the frame lock, which rendering holds.
+//
+// One device runs at a time, because the signal handlers are the process's. Writes through the
+// buffer that VioGetBuf hands out are not tracked, so they are not shown; the console library
+// never writes there.
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
 
+#include <atomic>
+#include <cerrno>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <vector>
 
-#include "platform/memory_screen.h"
+#include "frame_thread.h"
+#include "marked_screen.h"
 #include "renderer.h"
-#include "signal_events.h"
 
 namespace platform::terminal {
 
-class TerminalDevice final : public MemoryScreen {
+class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
   public:
     struct Options {
-        int inputFd = -1;            // the keyboard: modes are set and keys peeked here
+        int inputFd = -1;            // the keyboard: modes are set and keys read here
         int outputFd = -1;           // the screen
         const char* term = nullptr;  // terminal type; nullptr: $TERM
         int utf8 = -1;  // send UTF-8: 1 yes, 0 no (ASCII), -1 when the locale's charset is UTF-8
     };
 
     // Reads the terminal's modes, capabilities and size, enters the running modes and starts
-    // the frame clock. Nothing is sent until the program writes. On failure, nullptr with
+    // the frame thread. Nothing is sent until the program writes. On failure, nullptr with
     // `error` saying what failed, and the terminal as it was.
     static std::unique_ptr<TerminalDevice> start(const Options& options, std::string* error);
 
     ~TerminalDevice() override;
+    TerminalDevice(const TerminalDevice&) = delete;
+    TerminalDevice& operator=(const TerminalDevice&) = delete;
 
-    // Sends the last frame, resets the colours, shows the cursor and restores the original
-    // modes; afterwards the device is a plain memory screen. Safe to call twice. Best effort:
-    // on a terminal that has gone away it restores what it can and returns.
+    // Stops the frame thread, sends the last frame, resets the colours, shows the cursor and
+    // restores the original modes; afterwards the device is a plain memory screen. Safe to call
+    // twice; does nothing in a process forked from the one that started it. Best effort: on a
+    // terminal that has gone away it restores what it can and returns. A quit signal or a stop
+    // that arrives meanwhile is acted on once the terminal is restored.
     void finish();
 
-    // Sends the difference now.
-    void flush() { sendFrame(); }
+    // Sends the difference now, from the calling thread.
+    void flush();
 
-    uint16_t getMode(VIOMODEINFO* mode, uint16_t handle) override;
     uint16_t setMode(const VIOMODEINFO* mode, uint16_t handle) override;
-    uint16_t getCurPos(uint16_t* row, uint16_t* col, uint16_t handle) override;
     uint16_t setCurPos(uint16_t row, uint16_t col, uint16_t handle) override;
-    uint16_t readCellStr(uint8_t* cells, uint16_t* length, uint16_t row, uint16_t col,
-                         uint16_t handle) override;
-    uint16_t getBuf(void** buffer, uint16_t* length, uint16_t handle) override;
     uint16_t setCurType(const VIOCURSORINFO* cursor, uint16_t handle) override;
     uint16_t writeCharStrAttr(const char* chars, uint16_t count, uint16_t row, uint16_t col,
                               const uint8_t* attr, uint16_t handle) override;
@@ -67,45 +73,58 @@ class TerminalDevice final : public MemoryScreen {
     uint16_t peekKey(KBDKEYINFO* key, uint16_t handle) override;
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
 
-    int windowColumns() const { return windowColumns_; }
-    int windowRows() const { return windowRows_; }
+    int windowColumns() const { return windowColumns_.load(std::memory_order_relaxed); }
+    int windowRows() const { return windowRows_.load(std::memory_order_relaxed); }
 
   private:
     TerminalDevice(const Options& options, const termios& original, Capabilities caps, bool utf8,
                    int columns, int rows);
 
-    void pump() {
-        if (signalFlags.pending) [[unlikely]]
-            handleEvents();
-    }
-    void handleEvents();
-    void sendFrame();
-    void send(const std::string& bytes);
-    void checkKeyboard();
-    void readWindowSize();
+    // On the frame thread.
+    bool handleSignalEvents() override;
+    bool sendFrame(bool bell) override;
+    void terminalHungUp() override { terminalGone(EIO); }
+    [[noreturn]] void endBySignal(int sig);
+
+    // Renders into frame_ and sends it, the `last` with the cursor's shape restored; the frame
+    // lock is held.
+    int sendFrameLocked(int waitLimitMillis, bool last = false);
+    // Writes to the terminal, waiting for room as long as `waitLimitMillis` (-1: as long as it
+    // takes). 0, the errno that stopped it (EIO: the terminal has gone away), or kGaveUp when
+    // the wait ran out, a quit or stop came while the terminal took nothing (with
+    // `giveUpForSignals`), or a fatal signal has handed the terminal back.
+    int writeToTerminal(const char* data, std::size_t size, int waitLimitMillis,
+                        bool giveUpForSignals);
+    static constexpr int kGaveUp = -1;
+    // The last frame, colours reset, cursor shown, original modes; errors are ignored. From a
+    // signal, each write waits a bounded time and the frame is left out if the program's thread
+    // is sending one.
+    void restoreTerminal(bool fromSignal);
     void enterModes();
-    // The last frame, colours reset, cursor shown, original modes; errors are ignored.
-    void restoreTerminal();
+    void readWindowSize();
     // The terminal failed while running (EIO: hung up). Ends the program as a hang-up does, by
     // SIGHUP; where SIGHUP is ignored, with a message and status 1.
     [[noreturn]] void terminalGone(int error);
-    void markWritten(uint16_t row, uint16_t col, uint16_t count);
-    void markRectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right);
 
     int input_;
     int output_;
+    int writer_;  // output_ opened again, non-blocking, or output_ itself where that fails
+    pid_t owner_;
     termios original_;
     termios runningModes_;
-    Renderer renderer_;
     // Sync end, colours reset, normal visible cursor. Starting with ESC, it also ends a sequence
     // that a frame cut short left unfinished.
     std::string restoreBytes_;
+
+    std::mutex frameLock_;  // the renderer, frame_ and the screen's size
+    Renderer renderer_;
     std::string frame_;
-    std::vector<uint8_t> written_;  // one byte per cell: has the program written it?
-    int windowColumns_;
-    int windowRows_;
-    bool keyWaiting_ = false;
-    bool active_ = false;  // between start and finish, while the terminal is there
+    std::atomic<bool> forgetTerminal_{false};  // resized or resumed: repaint in full
+    std::atomic<int> windowColumns_;
+    std::atomic<int> windowRows_;
+    std::atomic<bool> active_{false};  // between start and finish, while the terminal is there
+
+    FrameThread frameThread_;
 };
 
 }  // namespace platform::terminal

@@ -1,5 +1,9 @@
 #include "tty.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -34,6 +38,25 @@ int applyModes(int fd, const termios& modes) {
     do rc = tcsetattr(fd, TCSANOW, &modes);
     while (rc == -1 && errno == EINTR);
     return rc == 0 ? 0 : errno;
+}
+
+int applyModesFromAnyGroup(int fd, const termios& modes) {
+    sigset_t ttou, saved;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &saved);
+    const int rc = applyModes(fd, modes);
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    return rc;
+}
+
+int openNonBlockingWriter(int fd) {
+    char path[PATH_MAX];
+    if (ttyname_r(fd, path, sizeof path) != 0) return -1;
+    int copy;
+    do copy = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    while (copy == -1 && errno == EINTR);
+    return copy;
 }
 
 termios runningModes(const termios& original) {

@@ -20,6 +20,14 @@ int writeAll(int fd, const char* data, std::size_t size, WriteFunction write = :
 // tcgetattr / tcsetattr(TCSANOW); 0 or errno.
 int readModes(int fd, termios* modes);
 int applyModes(int fd, const termios& modes);
+// applyModes with SIGTTOU blocked on this thread: from a background process group the modes
+// change instead of the process being stopped (which would keep a stopped job from ever
+// acting on SIGTERM). Not for signal handlers, which block SIGTTOU themselves.
+int applyModesFromAnyGroup(int fd, const termios& modes);
+
+// The terminal of `fd` opened once more, for writing, non-blocking: a description of its own,
+// so the flag changes nobody else's writes. -1 when it cannot be opened.
+int openNonBlockingWriter(int fd);
 
 // The modes the device runs in: non-canonical (every byte readable at once), no echo, no output
 // flow control (^S). Signals from the keyboard (^C, ^Z) stay on, and output processing is left

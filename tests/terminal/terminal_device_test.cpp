@@ -286,9 +286,7 @@ TEST(TerminalDevice, ResizeRepaintsClippedToTheNewWindow) {
         size.ws_row = step.rows;
         ASSERT_EQ(ioctl(pty.master(), TIOCSWINSZ, &size), 0);
         raise(SIGWINCH);
-        KBDKEYINFO key{};
-        device->peekKey(&key, 0);
-        EXPECT_EQ(device->windowColumns(), step.columns);
+        EXPECT_TRUE(eventually([&] { return device->windowColumns() == step.columns; }));
         const std::string sent = pty.readUntil(
             [](const std::string& s) { return s.find("\x1b[?2026l") != std::string::npos; });
         EXPECT_NE(sent.find("\x1b[1;1H"), std::string::npos) << "the cell at the top left";

@@ -5,8 +5,15 @@
 // column outside the screen is refused with an error code and changes nothing, a write or fill
 // stops at the last cell, a scroll rectangle is clipped to the screen, a non-zero handle is
 // refused. The cell buffer is allocated once, for the largest screen, so no call allocates.
+//
+// One thread writes (the program's); another may read the cells, the cursor's position and its
+// shape at any time (the terminal device's frame thread): each cell, the position and the shape
+// are relaxed atomics, plain moves on x86. A mode change resizes the screen and must be ordered
+// against such a reader by the caller.
 #pragma once
 
+#include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -55,21 +62,40 @@ class MemoryScreen : public Device {
     uint16_t readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) override;
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
 
+    // One character written as writeCharStrAttr writes a run of one. Inline, so that where the
+    // services call a plain memory screen directly, the glyph's write is a check and a store.
+    uint16_t writeCharAttr(char character, uint16_t row, uint16_t col, uint8_t attr,
+                           uint16_t handle) {
+        if (uint16_t rc = checkPosition(row, col, handle)) return rc;
+        uint8_t* cell = cells_.data() + cellIndex(row, col);
+        cell[0] = static_cast<uint8_t>(character);
+        cell[1] = attr;
+        return SERVICE_OK;
+    }
+
     // Direct access for tests, tools and devices built on this one.
     int columns() const { return columns_; }
     int rows() const { return rows_; }
-    uint8_t charAt(int row, int col) const { return cells_[cellIndex(row, col)]; }
-    uint8_t attrAt(int row, int col) const { return cells_[cellIndex(row, col) + 1]; }
+    uint8_t charAt(int row, int col) const { return cellAt(cellNumber(row, col)) & 0xFF; }
+    uint8_t attrAt(int row, int col) const { return cellAt(cellNumber(row, col)) >> 8; }
+    // Cell `index` (row * columns() + column) as character | attribute << 8, read atomically, so
+    // another thread may read it while the program writes.
+    uint16_t cellAt(std::size_t index) const { return loadRelaxed(cells_[index]); }
     // The cells, row by row, two bytes each (character, attribute): columns() × rows() of them.
-    const uint8_t* cells() const { return cells_.data(); }
+    // For the writing thread and single-threaded readers; another thread reads cellAt.
+    const uint8_t* cells() const { return reinterpret_cast<const uint8_t*>(cells_.data()); }
     // Puts a cell directly (for setting up a test); positions outside the screen are ignored.
     void putCell(int row, int col, uint8_t character, uint8_t attr);
     // The characters of one row as they stand, one byte per cell.
     std::string rowText(int row) const;
 
-    uint16_t cursorRow() const { return cursorRow_; }
-    uint16_t cursorColumn() const { return cursorCol_; }
-    const VIOCURSORINFO& cursorShape() const { return cursor_; }
+    uint16_t cursorRow() const { return static_cast<uint16_t>(loadRelaxed(cursorPosition_) >> 16); }
+    uint16_t cursorColumn() const {
+        return static_cast<uint16_t>(loadRelaxed(cursorPosition_) & 0xFFFF);
+    }
+    VIOCURSORINFO cursorShape() const {
+        return std::bit_cast<VIOCURSORINFO>(loadRelaxed(cursorShape_));
+    }
     const VIOMODEINFO& mode() const { return mode_; }
 
     // A keystroke: its character (0 for an extended key) and PC scan code.
@@ -89,22 +115,49 @@ class MemoryScreen : public Device {
     int beepCount() const { return beeps_; }
 
   private:
-    std::size_t cellIndex(int row, int col) const {
-        return (static_cast<std::size_t>(row) * columns_ + col) * 2;
+    static_assert(std::endian::native == std::endian::little,
+                  "a cell's bytes are its character, then its attribute");
+    static_assert(sizeof(VIOCURSORINFO) == sizeof(uint64_t));
+
+    std::size_t cellNumber(int row, int col) const {
+        return static_cast<std::size_t>(row) * columns_ + col;
+    }
+    static uint16_t cellValue(uint8_t character, uint8_t attr) {
+        return static_cast<uint16_t>(character | attr << 8);
+    }
+    template <typename T>
+    static T loadRelaxed(const T& value) {
+        return std::atomic_ref<T>(const_cast<T&>(value)).load(std::memory_order_relaxed);
+    }
+    template <typename T>
+    static void storeRelaxed(T& place, T value) {
+        std::atomic_ref<T>(place).store(value, std::memory_order_relaxed);
+    }
+    void storeCell(std::size_t index, uint16_t value) { storeRelaxed(cells_[index], value); }
+    void setCursorPosition(uint16_t row, uint16_t col) {
+        storeRelaxed(cursorPosition_, static_cast<uint32_t>(row) << 16 | col);
+    }
+    void setCursorShape(const VIOCURSORINFO& shape) {
+        storeRelaxed(cursorShape_, std::bit_cast<uint64_t>(shape));
     }
     std::size_t cellCount() const { return static_cast<std::size_t>(columns_) * rows_; }
-    uint16_t checkPosition(uint16_t row, uint16_t col, uint16_t handle) const;
+    uint16_t checkPosition(uint16_t row, uint16_t col, uint16_t handle) const {
+        if (handle != 0) return SERVICE_BAD_HANDLE;
+        if (row >= rows_) return SERVICE_BAD_ROW;
+        if (col >= columns_) return SERVICE_BAD_COLUMN;
+        return SERVICE_OK;
+    }
     uint16_t scroll(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint16_t lines,
                     const uint8_t* cell, uint16_t handle, bool up);
     void resize(int columns, int rows);
 
     int columns_ = 0;
     int rows_ = 0;
-    std::vector<uint8_t> cells_;
+    std::vector<uint16_t> cells_;  // character | attribute << 8: the bytes in display order
     VIOMODEINFO mode_{};
-    VIOCURSORINFO cursor_{};
-    uint16_t cursorRow_ = 0;
-    uint16_t cursorCol_ = 0;
+    // Read and written through std::atomic_ref, so the screen stays copyable.
+    alignas(8) uint64_t cursorShape_ = 0;  // a VIOCURSORINFO
+    uint32_t cursorPosition_ = 0;          // row << 16 | column
     // Counts a peek towards the scheduled keystroke, which then joins the queue.
     void countPeek();
 

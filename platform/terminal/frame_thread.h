@@ -1,0 +1,99 @@
+// The frame thread: it owns the terminal's output while the device runs, so what the program
+// writes is on the terminal within a frame whatever the program does next.
+//
+// It sleeps in poll() on a timer descriptor (armed at 60 Hz only while there are changes to
+// send), a doorbell (an eventfd rung by the signal handlers, by key reads and by the program's
+// first change after a quiet spell) and the keyboard (to learn that bytes wait, without reading
+// them; not watched while bytes wait unread, so it never spins).
+//
+// The program's side is the hot path: noteChange() is a store to a counter that only the
+// program's thread writes and a load of the `idle` flag; only the first change after the
+// thread has gone idle rings the doorbell. Going idle, the thread sets the flag and then makes
+// every thread of the process pass a full memory barrier (membarrier), so either it sees the
+// change or the program sees the flag: no fence on the program's side. Where membarrier is not
+// available, the idle thread looks at the counter ten times a second instead.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+namespace platform::terminal {
+
+class FrameThread {
+  public:
+    // What the thread does on the device's behalf; every call runs on the frame thread.
+    class Client {
+      public:
+        // Acts on the recorded signal events; true when a frame must go out at once (a resize,
+        // a resume). May end the process.
+        virtual bool handleSignalEvents() = 0;
+        // Renders the difference and sends it, then the bell if `bell`; false when nothing
+        // could be sent now (the program's thread was sending), so it is tried again at the
+        // next tick.
+        virtual bool sendFrame(bool bell) = 0;
+        // The keyboard hung up and the program has changed the screen since: the terminal is
+        // gone while the program paints. Called instead of sendFrame; may end the process.
+        virtual void terminalHungUp() = 0;
+
+      protected:
+        ~Client() = default;
+    };
+
+    // Opens the doorbell and the timer; false with errno set when that fails.
+    bool open();
+    // Starts the thread with every signal blocked but the faults it could cause itself.
+    bool start(Client& client, int keyboardFd);
+    // Lets the thread finish the frame it is sending, then joins it. Safe to call twice.
+    void stop();
+    ~FrameThread();
+
+    int doorbell() const { return doorbell_; }
+    void ring();
+
+    // The program's thread changed the screen. Keep this to a store and a load: the glyph's
+    // six calls go through it, and it must gain no lock, system call, fence or clock read.
+    void noteChange() {
+        changes_.store(changes_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (idle_.load(std::memory_order_relaxed)) [[unlikely]]
+            wakeFromIdle();
+    }
+
+    // The change count now, and the one the terminal shows: whoever renders a frame takes the
+    // count before rendering and records it after, under the frame lock.
+    uint64_t changeCount() const { return changes_.load(std::memory_order_acquire); }
+    void shown(uint64_t count) { shown_.store(count, std::memory_order_relaxed); }
+
+    // Whether bytes wait on the keyboard, as the thread last saw them. No system call.
+    bool keyBytesWaiting() const { return keyBytesWaiting_.load(std::memory_order_acquire); }
+    // The program's thread has read every waiting byte: watch the keyboard again.
+    void keyboardDrained();
+
+    // A bell after the current frame.
+    void requestBell();
+
+  private:
+    void run();
+    void wakeFromIdle();
+    void armTimer(bool on);
+    // Sets `idle` and, after the barrier, says whether a change came meanwhile.
+    bool goIdle();
+
+    Client* client_ = nullptr;
+    int keyboard_ = -1;
+    bool hungUp_ = false;
+    int doorbell_ = -1;
+    int timer_ = -1;
+    bool barrier_ = false;  // membarrier is available
+    std::thread thread_;
+
+    std::atomic<uint64_t> changes_{0};
+    std::atomic<uint64_t> shown_{0};
+    std::atomic<bool> idle_{true};
+    std::atomic<bool> keyBytesWaiting_{false};
+    std::atomic<bool> bellDue_{false};
+    std::atomic<bool> stopRequested_{false};
+};
+
+}  // namespace platform::terminal

@@ -1,0 +1,48 @@
+// The logical screen of the terminal device: the memory screen, plus the record of which cells
+// the program has written. What the terminal showed before the program started is unknown, so
+// only written cells are ever sent; this is the one place that decides which cells those are.
+//
+// Each mark is a relaxed atomic byte, set after the cell it marks, so another thread (the frame
+// thread) may read marks and cells while the program writes.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "platform/memory_screen.h"
+
+namespace platform::terminal {
+
+class MarkedScreen : public MemoryScreen {
+  public:
+    MarkedScreen(int columns, int rows);
+
+    // The program's writes, marking every cell they change; a mode switch marks the whole new
+    // screen, which is blank all over.
+    uint16_t setMode(const VIOMODEINFO* mode, uint16_t handle) override;
+    uint16_t writeCharStrAttr(const char* chars, uint16_t count, uint16_t row, uint16_t col,
+                              const uint8_t* attr, uint16_t handle) override;
+    uint16_t writeNCell(const uint8_t* cell, uint16_t count, uint16_t row, uint16_t col,
+                        uint16_t handle) override;
+    uint16_t scrollUp(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint16_t lines,
+                      const uint8_t* cell, uint16_t handle) override;
+    uint16_t scrollDown(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
+                        uint16_t lines, const uint8_t* cell, uint16_t handle) override;
+
+    // One byte per cell in the screen's layout, non-zero where the program has written. Read
+    // each byte with std::atomic_ref from another thread.
+    const uint8_t* marks() const { return marks_.data(); }
+    bool written(int row, int col) const;
+
+  private:
+    void mark(std::size_t cell) {
+        std::atomic_ref<uint8_t>(marks_[cell]).store(1, std::memory_order_relaxed);
+    }
+    void markRun(uint16_t row, uint16_t col, uint16_t count);
+    void markRectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right);
+
+    std::vector<uint8_t> marks_;
+};
+
+}  // namespace platform::terminal
