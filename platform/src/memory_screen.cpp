@@ -45,13 +45,6 @@ void MemoryScreen::resize(int columns, int rows) {
     setCursorShape(normal);
 }
 
-uint16_t MemoryScreen::checkPosition(uint16_t row, uint16_t col, uint16_t handle) const {
-    if (handle != 0) return SERVICE_BAD_HANDLE;
-    if (row >= rows_) return SERVICE_BAD_ROW;
-    if (col >= columns_) return SERVICE_BAD_COLUMN;
-    return SERVICE_OK;
-}
-
 uint16_t MemoryScreen::getMode(VIOMODEINFO* mode, uint16_t handle) {
     if (handle != 0) return SERVICE_BAD_HANDLE;
     return copyModeRecord(mode_, mode);

@@ -104,6 +104,9 @@ uint16_t VioSetCurType(const VIOCURSORINFO* cursor, uint16_t handle) {
 uint16_t VioWrtCharStrAtt(const char* chars, uint16_t count, uint16_t row, uint16_t col,
                           const uint8_t* attr, uint16_t handle) {
     if (MemoryScreen* screen = plainScreen) {
+        if (count == 1 && chars != nullptr && attr != nullptr) {
+            return screen->writeCharAttr(chars[0], row, col, *attr, handle);
+        }
         return screen->MemoryScreen::writeCharStrAttr(chars, count, row, col, attr, handle);
     }
     return current->writeCharStrAttr(chars, count, row, col, attr, handle);

@@ -45,6 +45,19 @@ constexpr char32_t kUnicode[256] = {
 };
 // clang-format on
 
+// 'A' where the code's character is of East Asian Ambiguous width (Unicode's EastAsianWidth.txt,
+// version 14), 32 codes a line.
+constexpr char kAmbiguousWidth[] =
+    "...A.AAA.A.AAA....A.AA..AAAAAAAA"
+    "................................"
+    "................................"
+    "................................"
+    ".AA..A..A.A..A...AA..A.A........"
+    "AAAA..AAA..AAA...AAAAAAAAAAAAAAA"
+    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA.A"
+    "AAAAAA.AAAAAAAAAAAAA..AAA.AAAAA.";
+static_assert(sizeof kAmbiguousWidth == 256 + 1);
+
 // Look-alikes for terminals without UTF-8: box drawing as + - |, shades as #, letters without
 // their accents.
 constexpr char kAscii[] =
@@ -125,6 +138,8 @@ int codeOfUnicode(char32_t cp) {
 char32_t unicodeOf(uint8_t code) { return kUnicode[code]; }
 
 std::string_view utf8Of(uint8_t code) { return {kUtf8[code].bytes, kUtf8[code].length}; }
+
+bool widthIsAmbiguous(uint8_t code) { return kAmbiguousWidth[code] == 'A'; }
 
 char asciiOf(uint8_t code) { return kAscii[code]; }
 

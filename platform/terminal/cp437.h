@@ -16,6 +16,10 @@ std::string_view utf8Of(uint8_t code);
 // (below U+0080) is its own code.
 int codeOfUnicode(char32_t cp);
 
+// Whether the glyph is of Unicode's East Asian Ambiguous width (♥, box drawing, Greek...): a
+// terminal set up for East Asian text draws it two columns wide, others one.
+bool widthIsAmbiguous(uint8_t code);
+
 // A printable ASCII character that looks as close to the glyph as ASCII allows.
 char asciiOf(uint8_t code);
 

@@ -133,6 +133,20 @@ Renderer::CursorState Renderer::wantedCursor(const MemoryScreen& screen) const {
 
 void Renderer::renderFrame(const MemoryScreen& screen, const uint8_t* written, int windowColumns,
                            int windowRows, std::string& out) {
+    const FrameArea area = prepareFrame(screen, windowColumns, windowRows, out);
+    for (int row = 0; row < area.rows; ++row) appendChangedCells(screen, written, row, area, out);
+    appendCursor(screen, area, out);
+    if (frameBegun_) out += kSyncEnd;
+}
+
+void Renderer::beginFrame(std::string& out) {
+    if (frameBegun_) return;
+    frameBegun_ = true;
+    out += kSyncBegin;
+}
+
+Renderer::FrameArea Renderer::prepareFrame(const MemoryScreen& screen, int windowColumns,
+                                           int windowRows, std::string& out) {
     const int columns = screen.columns();
     const std::size_t screenCells = static_cast<std::size_t>(columns) * screen.rows();
     if (columns != shownColumns_) {
@@ -143,79 +157,85 @@ void Renderer::renderFrame(const MemoryScreen& screen, const uint8_t* written, i
         // Taller, same layout: the new rows are unknown. Within the reserved capacity.
         shown_.resize(screenCells, kUnknownCell);
     }
-    const int visibleRows = std::min(screen.rows(), windowRows);
-    const int visibleColumns = std::min(columns, windowColumns);
+    const FrameArea area{std::min(columns, windowColumns), std::min(screen.rows(), windowRows),
+                         windowColumns, windowRows};
     // Growing `out` while cells go in would allocate, more than once, in the middle of a frame.
-    out.reserve(out.size() + largestFrame(visibleColumns, visibleRows));
-    bool began = false;
-    auto begin = [&] {
-        if (began) return;
-        began = true;
-        out += kSyncBegin;
-    };
+    out.reserve(out.size() + largestFrame(area.columns, area.rows));
+    frameBegun_ = false;
     if (clearPending_) {
         clearPending_ = false;
-        begin();
+        beginFrame(out);
         forgetTerminal();
         out += caps_.resetAttributes;
         out += caps_.clearScreen;
     }
+    return area;
+}
 
-    for (int r = 0; r < visibleRows; ++r) {
-        int last = visibleColumns;
-        // Writing the bottom-right cell would scroll such a terminal.
-        if (caps_.bottomRightScrolls && r == windowRows - 1 && last == windowColumns) --last;
-        for (int c = 0; c < last; ++c) {
-            const std::size_t i = static_cast<std::size_t>(r) * columns + c;
-            if (!isWritten(written, i)) continue;
-            // One load: character and attribute of the same write.
-            const uint16_t cell = screen.cellAt(i);
-            const uint8_t character = cell & 0xFF, attr = cell >> 8;
-            const uint32_t value = cellValue(character, attr);
-            if (shown_[i] == value) continue;
-            begin();
-            if (termRow_ != r || termCol_ != c) appendCursorAddress(r, c, out);
-            appendAttribute(attr, out);
-            appendGlyph(character, out);
-            shown_[i] = value;
+void Renderer::appendChangedCells(const MemoryScreen& screen, const uint8_t* written, int row,
+                                  const FrameArea& area, std::string& out) {
+    int last = area.columns;
+    // Writing the bottom-right cell would scroll such a terminal.
+    if (caps_.bottomRightScrolls && row == area.windowRows - 1 && last == area.windowColumns) {
+        --last;
+    }
+    const std::size_t rowStart = static_cast<std::size_t>(row) * screen.columns();
+    for (int col = 0; col < last; ++col) {
+        const std::size_t i = rowStart + col;
+        if (!isWritten(written, i)) continue;
+        // One load: character and attribute of the same write.
+        const uint16_t cell = screen.cellAt(i);
+        const uint8_t character = cell & 0xFF, attr = cell >> 8;
+        const uint32_t value = cellValue(character, attr);
+        if (shown_[i] == value) continue;
+        beginFrame(out);
+        if (termRow_ != row || termCol_ != col) appendCursorAddress(row, col, out);
+        appendAttribute(attr, out);
+        appendGlyph(character, out);
+        shown_[i] = value;
+        if (utf8_ && widthIsAmbiguous(character)) {
+            // A terminal set up for East Asian text draws this glyph two columns wide, others
+            // one: where the cursor stands is unsure, so the next cell is addressed.
+            termRow_ = termCol_ = -1;
+        } else if (++termCol_ >= area.windowColumns) {
             // After the last column the terminal waits to wrap; where it stands is unsure.
-            if (++termCol_ >= windowColumns) termRow_ = termCol_ = -1;
+            termRow_ = termCol_ = -1;
         }
     }
+}
 
+void Renderer::appendCursor(const MemoryScreen& screen, const FrameArea& area, std::string& out) {
     const CursorState wanted = wantedCursor(screen);
     if (wanted != CursorState::kHidden) {
-        const int row =
-            std::min(static_cast<int>(screen.cursorRow()), std::max(visibleRows - 1, 0));
+        // Kept inside what the window shows.
+        const int row = std::min(static_cast<int>(screen.cursorRow()), std::max(area.rows - 1, 0));
         const int col =
-            std::min(static_cast<int>(screen.cursorColumn()), std::max(visibleColumns - 1, 0));
+            std::min(static_cast<int>(screen.cursorColumn()), std::max(area.columns - 1, 0));
         if (termRow_ != row || termCol_ != col) {
-            begin();
+            beginFrame(out);
             appendCursorAddress(row, col, out);
         }
     }
     if (wanted != CursorState::kBlock && blockShapeShown_) {
-        begin();
+        beginFrame(out);
         appendShapeRestore(out);
     }
-    if (wanted != cursor_) {
-        begin();
-        switch (wanted) {
-            case CursorState::kHidden:
-                out += caps_.hideCursor;
-                break;
-            case CursorState::kBlock:
-                out += caps_.blockCursor;
-                // With cvvis instead of a shape, cnorm alone ends it.
-                blockShapeShown_ = !caps_.blockCursorEnd.empty();
-                break;
-            default:
-                out += caps_.normalCursor;
-                break;
-        }
-        cursor_ = wanted;
+    if (wanted == cursor_) return;
+    beginFrame(out);
+    switch (wanted) {
+        case CursorState::kHidden:
+            out += caps_.hideCursor;
+            break;
+        case CursorState::kBlock:
+            out += caps_.blockCursor;
+            // With cvvis instead of a shape, cnorm alone ends it.
+            blockShapeShown_ = !caps_.blockCursorEnd.empty();
+            break;
+        default:
+            out += caps_.normalCursor;
+            break;
     }
-    if (began) out += kSyncEnd;
+    cursor_ = wanted;
 }
 
 }  // namespace platform::terminal

@@ -56,6 +56,22 @@ class Renderer {
   private:
     enum class CursorState { kUnknown, kHidden, kNormal, kBlock };
 
+    // The part of the screen a frame covers: the screen clipped to the window.
+    struct FrameArea {
+        int columns, rows;
+        int windowColumns, windowRows;
+    };
+
+    // A frame's passes: the buffers fitted to the screen (and the terminal cleared after a
+    // mode switch), the changed cells of each row, then the cursor's place, shape and
+    // visibility. The first bytes of a frame begin synchronized output.
+    FrameArea prepareFrame(const MemoryScreen& screen, int windowColumns, int windowRows,
+                           std::string& out);
+    void appendChangedCells(const MemoryScreen& screen, const uint8_t* written, int row,
+                            const FrameArea& area, std::string& out);
+    void appendCursor(const MemoryScreen& screen, const FrameArea& area, std::string& out);
+    void beginFrame(std::string& out);
+
     void appendCursorAddress(int row, int col, std::string& out);
     void appendAttribute(uint8_t attr, std::string& out);
     void appendGlyph(uint8_t code, std::string& out);
@@ -64,6 +80,7 @@ class Renderer {
     Capabilities caps_;
     bool utf8_;
     bool clearPending_ = false;
+    bool frameBegun_ = false;  // this frame has begun synchronized output
 
     // Expanded once: the colour strings by ANSI colour, 16 foregrounds (8 used on terminals
     // with 8 colours) and 8 backgrounds.

@@ -94,6 +94,49 @@ TEST(MemoryScreen, PositionsOutsideTheScreenAreRefusedAndChangeNothing) {
     EXPECT_EQ(screen.cursorColumn(), 0);
 }
 
+// The services call a plain memory screen directly rather than through its virtuals; what they
+// do must not change by it. Each case runs through the services on an installed screen and
+// through the Device interface on another, and the codes, cells and cursors must agree.
+TEST(MemoryScreen, ServicesCallingAPlainScreenDirectlyChangeNothing) {
+    const char text[] = "xy";
+    struct Case {
+        const char* name;
+        uint16_t row, col, handle, count;
+        const char* chars;
+        const uint8_t* attr;
+    };
+    const Case cases[] = {
+        {"one cell", 2, 3, 0, 1, text, &kAttr},
+        {"last cell", 4, 9, 0, 1, text, &kAttr},
+        {"two cells", 4, 9, 0, 2, text, &kAttr},
+        {"row below", 5, 0, 0, 1, text, &kAttr},
+        {"column beyond", 0, 10, 0, 1, text, &kAttr},
+        {"handle", 1, 1, 1, 1, text, &kAttr},
+        {"no attribute", 1, 1, 0, 1, text, nullptr},
+        {"no characters", 1, 1, 0, 1, nullptr, &kAttr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryScreen installed(10, 5), reference(10, 5);
+        platform::Device& virtuals = reference;
+        platform::installDevice(&installed);
+        EXPECT_EQ(VioWrtCharStrAtt(c.chars, c.count, c.row, c.col, c.attr, c.handle),
+                  virtuals.writeCharStrAttr(c.chars, c.count, c.row, c.col, c.attr, c.handle));
+        EXPECT_EQ(VioSetCurPos(c.row, c.col, c.handle), virtuals.setCurPos(c.row, c.col, c.handle));
+        uint16_t rows[2] = {0xAAAA, 0xAAAA}, cols[2] = {0xAAAA, 0xAAAA};
+        EXPECT_EQ(VioGetCurPos(&rows[0], &cols[0], c.handle),
+                  virtuals.getCurPos(&rows[1], &cols[1], c.handle));
+        EXPECT_EQ(rows[0], rows[1]);
+        EXPECT_EQ(cols[0], cols[1]);
+        KBDKEYINFO keys[2];
+        EXPECT_EQ(KbdPeek(&keys[0], c.handle), virtuals.peekKey(&keys[1], c.handle));
+        platform::installDevice(nullptr);
+        EXPECT_EQ(std::memcmp(installed.cells(), reference.cells(), 10 * 5 * 2), 0);
+        EXPECT_EQ(installed.cursorRow(), reference.cursorRow());
+        EXPECT_EQ(installed.cursorColumn(), reference.cursorColumn());
+    }
+}
+
 TEST(MemoryScreen, WritesRunOnIntoFollowingRowsAndStopAtTheLastCell) {
     MemoryScreen screen(4, 3);
     ASSERT_EQ(screen.writeCharStrAttr("abcdef", 6, 0, 2, &kAttr, 0), SERVICE_OK);

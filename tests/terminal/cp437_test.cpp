@@ -9,6 +9,7 @@ using platform::terminal::asciiOf;
 using platform::terminal::codeOfUnicode;
 using platform::terminal::unicodeOf;
 using platform::terminal::utf8Of;
+using platform::terminal::widthIsAmbiguous;
 
 namespace {
 
@@ -55,6 +56,19 @@ TEST(CodePage437, ReverseLookUpFindsEveryCode) {
     EXPECT_EQ(codeOfUnicode(U'\u263A'), 1);
     EXPECT_EQ(codeOfUnicode(U'\u20AC'), -1);  // the euro sign is younger than the code page
     EXPECT_EQ(codeOfUnicode(U'\U0001F600'), -1);
+}
+
+// Pinned from Unicode's EastAsianWidth.txt: the glyphs a terminal may draw two columns wide.
+TEST(CodePage437, AmbiguousWidthGlyphs) {
+    const struct {
+        uint8_t code;
+        bool ambiguous;
+    } cases[] = {
+        {1, false},    {2, false},   {3, true},    {4, false},    {'A', false}, {' ', false},
+        {0x7F, false}, {130, true},  {176, false}, {177, true},   {196, true},  {201, true},
+        {219, true},   {222, false}, {224, true},  {0xFF, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(widthIsAmbiguous(c.code), c.ambiguous) << int{c.code};
 }
 
 TEST(CodePage437, AsciiFallbackIsPrintableForEveryCode) {

@@ -151,6 +151,24 @@ const FrameCase kFrameCases[] = {
      kBegin + "\x1b[0m\x1b[37m\x1b[40ma" + kEnd},
     {"CursorOutsideTheWindowStaysAtItsEdge", nothing, [](auto& s) { s.cursor(2, 3, 14); },
      kBegin + "\x1b[2;2H\x1b[?25h" + kEnd, 2, 2},
+    // ♥ and box drawing are of ambiguous width: a terminal may draw them two columns wide, so
+    // the cell after one is addressed rather than taken to be where the cursor stands.
+    {"CellAfterAnAmbiguousGlyphIsAddressed", nothing,
+     [](auto& s) {
+         s.write(0, 0,
+                 "\x03"
+                 "a",
+                 0x07);
+     },
+     kBegin + "\x1b[1;1H\x1b[0m\x1b[37m\x1b[40m" + kHeart + "\x1b[1;2Ha" + kEnd},
+    {"RunOfBoxDrawing", nothing, [](auto& s) { s.write(1, 0, "\xc4\xc4", 0x07); },
+     kBegin + "\x1b[2;1H\x1b[0m\x1b[37m\x1b[40m\u2500\x1b[2;2H\u2500" + kEnd},
+    {"CursorAfterAnAmbiguousGlyphIsPlaced", [](auto& s) { s.cursor(0, 0, 14); },
+     [](auto& s) {
+         s.write(0, 0, "\x03", 0x07);
+         s.screen.setCurPos(0, 1, 0);
+     },
+     kBegin + "\x1b[0m\x1b[37m\x1b[40m" + kHeart + "\x1b[1;2H" + kEnd},
     {"CursorAddressThroughTerminfo", nothing,
      [](auto& s) {
          s.write(0, 0, "a", 0x07);
@@ -163,6 +181,7 @@ const FrameCase kFrameCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, RendererFrames, ::testing::ValuesIn(kFrameCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The look-alikes are ASCII, one column each: no move between them.
 TEST(Renderer, AsciiFallbackWithoutUtf8) {
     ScreenUnderTest s(kColumns, kRows);
     s.hideCursor();

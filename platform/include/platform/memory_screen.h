@@ -62,6 +62,15 @@ class MemoryScreen : public Device {
     uint16_t readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) override;
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
 
+    // One character written as writeCharStrAttr writes a run of one. Inline, so that where the
+    // services call a plain memory screen directly, the glyph's write is a check and a store.
+    uint16_t writeCharAttr(char character, uint16_t row, uint16_t col, uint8_t attr,
+                           uint16_t handle) {
+        if (uint16_t rc = checkPosition(row, col, handle)) return rc;
+        storeCell(cellNumber(row, col), cellValue(static_cast<uint8_t>(character), attr));
+        return SERVICE_OK;
+    }
+
     // Direct access for tests, tools and devices built on this one.
     int columns() const { return columns_; }
     int rows() const { return rows_; }
@@ -130,7 +139,12 @@ class MemoryScreen : public Device {
         storeRelaxed(cursorShape_, std::bit_cast<uint64_t>(shape));
     }
     std::size_t cellCount() const { return static_cast<std::size_t>(columns_) * rows_; }
-    uint16_t checkPosition(uint16_t row, uint16_t col, uint16_t handle) const;
+    uint16_t checkPosition(uint16_t row, uint16_t col, uint16_t handle) const {
+        if (handle != 0) return SERVICE_BAD_HANDLE;
+        if (row >= rows_) return SERVICE_BAD_ROW;
+        if (col >= columns_) return SERVICE_BAD_COLUMN;
+        return SERVICE_OK;
+    }
     uint16_t scroll(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint16_t lines,
                     const uint8_t* cell, uint16_t handle, bool up);
     void resize(int columns, int rows);
