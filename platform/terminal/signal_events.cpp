@@ -109,7 +109,12 @@ void passOn(int sig) {
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     sigaction(sig, &action, nullptr);
-    // Blocked while this handler runs; delivered with the default action once it returns.
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    // Blocked while this handler runs: unblocked, it takes its default action at once (for the
+    // signals whose default is to ignore, nothing happens, and the handler returns).
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     raise(sig);
 }
 
