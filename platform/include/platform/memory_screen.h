@@ -67,9 +67,7 @@ class MemoryScreen : public Device {
     uint16_t writeCharAttr(char character, uint16_t row, uint16_t col, uint8_t attr,
                            uint16_t handle) {
         if (uint16_t rc = checkPosition(row, col, handle)) return rc;
-        uint8_t* cell = cells_.data() + cellIndex(row, col);
-        cell[0] = static_cast<uint8_t>(character);
-        cell[1] = attr;
+        storeCell(cellNumber(row, col), cellValue(static_cast<uint8_t>(character), attr));
         return SERVICE_OK;
     }
 
