@@ -2,7 +2,7 @@
 # Checks that what a make target needs is on this machine. On Debian, as root, installs what is
 # missing with apt-get and checks again; otherwise says which packages to install. Fails while
 # anything is still missing.
-#   scripts/prerequisites.sh run|test|bench|fuzz|format
+#   scripts/prerequisites.sh run|test|bench|fuzz|format|xterm-picture
 #
 # run (build, run and install the program and the library) needs no test tool: the tests'
 # packages are checked for test, bench and fuzz only.
@@ -22,13 +22,17 @@ tests=("file:/usr/include/gtest/gtest.h libgtest-dev" "file:/usr/include/gmock/g
        "term:screen ncurses-base" "term:linux ncurses-base" "term:vt100 ncurses-base"
        "term:tmux-256color ncurses-term")
 clang=("cmd:clang clang" "cmd:clang++ clang")
+# scripts/xterm_picture.sh: the program in a real xterm on a virtual display, photographed.
+xterm_picture=("cmd:Xvfb xvfb" "cmd:xterm xterm" "cmd:xwd x11-apps" "cmd:xwdtopnm netpbm"
+               "file:/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf fonts-dejavu-core")
 case "$target" in
   run) need=("${run[@]}") ;;
   test | bench) need=("${run[@]}" "${tests[@]}") ;;
   fuzz) need=("${run[@]}" "${tests[@]}" "${clang[@]}") ;;
   format) need=("cmd:clang-format clang-format") ;;
+  xterm-picture) need=("${run[@]}" "${xterm_picture[@]}") ;;
   *)
-    echo "usage: $0 run|test|bench|fuzz|format (not '$target')" >&2
+    echo "usage: $0 run|test|bench|fuzz|format|xterm-picture (not '$target')" >&2
     exit 2
     ;;
 esac
