@@ -65,21 +65,6 @@ uint16_t MemoryScreen::setMode(const VIOMODEINFO* mode, uint16_t handle) {
     return SERVICE_OK;
 }
 
-uint16_t MemoryScreen::getCurPos(uint16_t* row, uint16_t* col, uint16_t handle) {
-    if (handle != 0) return SERVICE_BAD_HANDLE;
-    if (row == nullptr || col == nullptr) return SERVICE_BAD_ARGUMENT;
-    const uint32_t position = loadRelaxed(cursorPosition_);
-    *row = static_cast<uint16_t>(position >> 16);
-    *col = static_cast<uint16_t>(position & 0xFFFF);
-    return SERVICE_OK;
-}
-
-uint16_t MemoryScreen::setCurPos(uint16_t row, uint16_t col, uint16_t handle) {
-    if (uint16_t rc = checkPosition(row, col, handle)) return rc;
-    setCursorPosition(row, col);
-    return SERVICE_OK;
-}
-
 uint16_t MemoryScreen::readCellStr(uint8_t* cells, uint16_t* length, uint16_t row, uint16_t col,
                                    uint16_t handle) {
     if (uint16_t rc = checkPosition(row, col, handle)) return rc;

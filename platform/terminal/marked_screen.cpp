@@ -49,6 +49,13 @@ uint16_t MarkedScreen::setMode(const VIOMODEINFO* mode, uint16_t handle) {
 
 uint16_t MarkedScreen::writeCharStrAttr(const char* chars, uint16_t count, uint16_t row,
                                         uint16_t col, const uint8_t* attr, uint16_t handle) {
+    // One glyph, one cell: the memory screen's inline write and one mark.
+    if (count == 1 && chars != nullptr && attr != nullptr) [[likely]] {
+        const uint16_t rc = writeCharAttr(chars[0], row, col, *attr, handle);
+        if (rc == SERVICE_OK) [[likely]]
+            mark(static_cast<std::size_t>(row) * columns() + col);
+        return rc;
+    }
     const uint16_t rc = MemoryScreen::writeCharStrAttr(chars, count, row, col, attr, handle);
     if (rc == SERVICE_OK) [[likely]]
         markRun(row, col, count);
