@@ -107,7 +107,8 @@ TerminalDevice::TerminalDevice(const Options& options, const termios& original, 
       runningModes_(runningModes(original)),
       renderer_(std::move(caps), utf8),
       windowColumns_(columns),
-      windowRows_(rows) {
+      windowRows_(rows),
+      decoder_(renderer_.capabilities().keys) {
     if (writer_ < 0) writer_ = output_;
     const Capabilities& c = renderer_.capabilities();
     restoreBytes_ = std::string(kSyncEnd) + c.resetAttributes + c.normalCursor;
@@ -325,9 +326,74 @@ uint16_t TerminalDevice::peekKey(KBDKEYINFO* key, uint16_t handle) {
     if (handle != 0) return SERVICE_BAD_HANDLE;
     if (key == nullptr) return SERVICE_BAD_ARGUMENT;
     *key = KBDKEYINFO{};
-    // The key stays in the terminal's queue; the frame thread saw that bytes wait.
-    if (frameThread_.keyBytesWaiting()) key->fbStatus = KEY_STATUS_WAITING;
+    if (decoder_.hasKey()) {
+        const terminal::Keystroke front = decoder_.frontKey();
+        key->character = front.character;
+        key->scanCode = front.scanCode;
+        key->fbStatus = KEY_STATUS_WAITING;
+    } else if (frameThread_.keyBytesWaiting()) {
+        // Bytes wait in the terminal's queue, not yet read: what they are is not known.
+        key->fbStatus = KEY_STATUS_WAITING;
+    }
     return SERVICE_OK;
+}
+
+bool TerminalDevice::readKeyboard(int timeoutMillis) {
+    pollfd ready{input_, POLLIN, 0};
+    const int rc = poll(&ready, 1, timeoutMillis);
+    if (rc <= 0) return false;  // nothing in time, or a signal: the caller looks again
+    if (!(ready.revents & POLLIN)) terminalGone(EIO);
+    char bytes[256];
+    const ssize_t n = read(input_, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+    // End of file or an error: the terminal has hung up.
+    if (n <= 0) terminalGone(n < 0 ? errno : EIO);
+    const bool wasAwaiting = decoder_.awaitingMore();
+    decoder_.feed(bytes, static_cast<std::size_t>(n));
+    if (decoder_.awaitingMore() && !wasAwaiting) {
+        clock_gettime(CLOCK_MONOTONIC, &bytesPendingSince_);
+    }
+    return true;
+}
+
+void TerminalDevice::keystrokeTaken() {
+    if (decoder_.hasKey() || decoder_.awaitingMore() || !frameThread_.keyBytesWaiting()) return;
+    pollfd ready{input_, POLLIN, 0};
+    if (poll(&ready, 1, 0) == 0) frameThread_.keyboardDrained();
+}
+
+uint16_t TerminalDevice::readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) {
+    if (!active_) return MemoryScreen::readKey(key, wait, handle);
+    if (handle != 0) return SERVICE_BAD_HANDLE;
+    if (key == nullptr) return SERVICE_BAD_ARGUMENT;
+    if (wait != KBD_WAIT && wait != KBD_NOWAIT) return SERVICE_BAD_ARGUMENT;
+    *key = KBDKEYINFO{};
+    // Bytes already waiting are read even for KBD_NOWAIT: that costs no wait.
+    if (!decoder_.hasKey()) readKeyboard(0);
+    for (;;) {
+        terminal::Keystroke taken{};
+        if (decoder_.takeKey(&taken)) {
+            key->character = taken.character;
+            key->scanCode = taken.scanCode;
+            key->fbStatus = KEY_STATUS_WAITING;
+            keystrokeTaken();
+            return SERVICE_OK;
+        }
+        int timeout = wait == KBD_WAIT ? -1 : 0;
+        if (decoder_.awaitingMore()) {
+            // A lone ESC, or half a sequence: more bytes soon, or it is decided as it stands.
+            const long left = kEscapeTimeoutMillis - millisSince(bytesPendingSince_);
+            if (left <= 0) {
+                decoder_.expire();
+                continue;
+            }
+            if (wait == KBD_WAIT) timeout = static_cast<int>(left);
+        }
+        if (!readKeyboard(timeout) && wait == KBD_NOWAIT) {
+            keystrokeTaken();
+            return SERVICE_OK;
+        }
+    }
 }
 
 uint16_t TerminalDevice::beep(uint32_t, uint32_t duration) {

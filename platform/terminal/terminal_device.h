@@ -26,6 +26,7 @@
 #include <string>
 
 #include "frame_thread.h"
+#include "key_decoder.h"
 #include "marked_screen.h"
 #include "renderer.h"
 
@@ -70,7 +71,12 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
                       const uint8_t* cell, uint16_t handle) override;
     uint16_t scrollDown(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
                         uint16_t lines, const uint8_t* cell, uint16_t handle) override;
+    // Without a system call: the keystroke already decoded, or only whether bytes wait.
     uint16_t peekKey(KBDKEYINFO* key, uint16_t handle) override;
+    // Reads the terminal's bytes (only now, so a key nobody reads stays for the shell) and
+    // decodes one keystroke. KBD_WAIT blocks in poll() until one comes; KBD_NOWAIT returns at
+    // once, without KEY_STATUS_WAITING when none is complete.
+    uint16_t readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) override;
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
 
     int windowColumns() const { return windowColumns_.load(std::memory_order_relaxed); }
@@ -105,6 +111,12 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
     // The terminal failed while running (EIO: hung up). Ends the program as a hang-up does, by
     // SIGHUP; where SIGHUP is ignored, with a message and status 1.
     [[noreturn]] void terminalGone(int error);
+    // Reads what the keyboard has into the decoder, waiting up to `timeoutMillis` (-1: for
+    // ever) for the first byte. False when nothing came in that time.
+    bool readKeyboard(int timeoutMillis);
+    // After a keystroke is taken: when nothing more waits, peeks say so at once and the frame
+    // thread watches the keyboard again.
+    void keystrokeTaken();
 
     int input_;
     int output_;
@@ -123,6 +135,10 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
     std::atomic<int> windowColumns_;
     std::atomic<int> windowRows_;
     std::atomic<bool> active_{false};  // between start and finish, while the terminal is there
+
+    // The program's thread alone reads keys.
+    KeyDecoder decoder_;
+    timespec bytesPendingSince_{};  // when the decoder began awaiting more bytes
 
     FrameThread frameThread_;
 };

@@ -40,9 +40,18 @@ pid_t startForegroundJob(int terminal, const std::vector<std::string>& command) 
     return job;
 }
 
-[[noreturn]] void waitForJob(pid_t job) {
+// Waits for the job to end; when it stops, takes the terminal back, as a shell does before its
+// next prompt, so the job is in the background from then on.
+[[noreturn]] void waitForJob(int terminal, pid_t job) {
     int status = 0;
-    while (waitpid(job, &status, 0) == -1 && errno == EINTR) {
+    for (;;) {
+        if (waitpid(job, &status, WUNTRACED) == -1) {
+            if (errno == EINTR) continue;
+            _exit(122);
+        }
+        if (!WIFSTOPPED(status)) break;
+        signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(terminal, getpgrp());
     }
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
@@ -50,13 +59,18 @@ pid_t startForegroundJob(int terminal, const std::vector<std::string>& command) 
 }  // namespace
 
 ProgramOnTerminal::ProgramOnTerminal(PseudoTerminal& pty, const std::vector<std::string>& command,
-                                     bool shellJob)
+                                     bool shellJob, const std::vector<int>& blockedSignals)
     : pty_(pty) {
     int errors[2], job[2];
     if (pipe2(errors, O_CLOEXEC) != 0 || pipe2(job, O_CLOEXEC) != 0) return;
     waitFor_ = fork();
     if (waitFor_ == 0) {
         setsid();
+        // A blocked signal stays blocked across exec, as when a parent blocks it.
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (int sig : blockedSignals) sigaddset(&blocked, sig);
+        sigprocmask(SIG_BLOCK, &blocked, nullptr);
         close(pty.master());
         if (ioctl(pty.slave(), TIOCSCTTY, 0) != 0) _exit(120);
         const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -66,7 +80,7 @@ ProgramOnTerminal::ProgramOnTerminal(PseudoTerminal& pty, const std::vector<std:
         if (!shellJob) execute(command);
         const pid_t program = startForegroundJob(pty.slave(), command);
         if (write(job[1], &program, sizeof program) != sizeof program) _exit(121);
-        waitForJob(program);
+        waitForJob(pty.slave(), program);
     }
     close(errors[1]);
     close(job[1]);

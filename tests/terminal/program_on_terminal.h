@@ -22,8 +22,10 @@ class ProgramOnTerminal {
     // in a process group of its own: only then does SIGTSTP stop it (the system drops it for an
     // orphaned group, such as a session leader's). pid() is the program's; the status the
     // shell's, which exits with the job's status, or 128 + the signal that ended it.
+    // Stopped, the job's terminal goes back to the shell. `blockedSignals` are blocked in the
+    // program from its start, as a parent may leave them.
     ProgramOnTerminal(PseudoTerminal& pty, const std::vector<std::string>& command,
-                      bool shellJob = false);
+                      bool shellJob = false, const std::vector<int>& blockedSignals = {});
     ~ProgramOnTerminal();
     ProgramOnTerminal(const ProgramOnTerminal&) = delete;
     ProgramOnTerminal& operator=(const ProgramOnTerminal&) = delete;
