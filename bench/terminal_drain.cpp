@@ -64,6 +64,11 @@ FrameClock TerminalDrain::frameClock() {
     return clock_;
 }
 
+void TerminalDrain::restartFrameClock() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clock_ = FrameClock{};
+}
+
 void TerminalDrain::reset() {
     std::lock_guard<std::mutex> lock(mutex_);
     stream_ = FrameStream{};

@@ -40,8 +40,10 @@ class TerminalDrain {
     // Waits until every byte sent so far has been read, then returns what was seen since the
     // last reset.
     FrameStream settle();
-    // The frames closed since the last reset and before the key was typed.
+    // The frames closed since the last reset (or restartFrameClock) and before the key was typed.
     FrameClock frameClock();
+    // Counts the frame clock's frames afresh from now.
+    void restartFrameClock();
     // Starts counting afresh; call when settled.
     void reset();
     // CPU time the thread has used, in seconds: the terminal's share, not the device's.

@@ -117,6 +117,8 @@ TerminalRun paintOnTerminal(test_support::PseudoTerminal& pty, TerminalDrain& dr
 
     TerminalRun run;
     run.idleShare = idleCpuShare(drain, kIdleSeconds);
+    // The opening's frame (the cleared screen) came before the idle time: not the clock's.
+    drain.restartFrameClock();
     const uint32_t seedBefore = glyphs::randSeed;
     const uint64_t allocationsBefore = allocationCount();
     const auto start = Clock::now();

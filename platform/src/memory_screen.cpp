@@ -23,8 +23,10 @@ uint16_t copyModeRecord(const VIOMODEINFO& source, VIOMODEINFO* mode) {
     return SERVICE_OK;
 }
 
-MemoryScreen::MemoryScreen(int columns, int rows)
-    : cells_(static_cast<std::size_t>(kMaxSize) * kMaxSize) {
+MemoryScreen::MemoryScreen(int columns, int rows) {
+    // Room for the largest screen, so that no call allocates and the buffer never moves; only
+    // the cells in use are touched, which keeps a small screen's memory small.
+    cells_.reserve(static_cast<std::size_t>(kMaxSize) * kMaxSize);
     mode_.length = VIOMODEINFO_QUERY_LENGTH;
     mode_.fbType = MODE_TYPE_COLOR;
     mode_.colorBits = kColorBits;
@@ -38,6 +40,7 @@ void MemoryScreen::resize(int columns, int rows) {
     mode_.row = static_cast<uint16_t>(rows);
     mode_.hres = static_cast<uint16_t>(columns * kCellWidth);
     mode_.vres = static_cast<uint16_t>(rows * kCellHeight);
+    cells_.resize(cellCount());
     const uint16_t blank = cellValue(kBlank, kBlankAttr);
     for (std::size_t i = 0; i < cellCount(); ++i) storeCell(i, blank);
     setCursorPosition(0, 0);
@@ -62,21 +65,6 @@ uint16_t MemoryScreen::setMode(const VIOMODEINFO* mode, uint16_t handle) {
     mode_.colorBits = mode->colorBits;
     // Setting a mode blanks the screen and homes the cursor, as on a display.
     resize(mode->col, mode->row);
-    return SERVICE_OK;
-}
-
-uint16_t MemoryScreen::getCurPos(uint16_t* row, uint16_t* col, uint16_t handle) {
-    if (handle != 0) return SERVICE_BAD_HANDLE;
-    if (row == nullptr || col == nullptr) return SERVICE_BAD_ARGUMENT;
-    const uint32_t position = loadRelaxed(cursorPosition_);
-    *row = static_cast<uint16_t>(position >> 16);
-    *col = static_cast<uint16_t>(position & 0xFFFF);
-    return SERVICE_OK;
-}
-
-uint16_t MemoryScreen::setCurPos(uint16_t row, uint16_t col, uint16_t handle) {
-    if (uint16_t rc = checkPosition(row, col, handle)) return rc;
-    setCursorPosition(row, col);
     return SERVICE_OK;
 }
 

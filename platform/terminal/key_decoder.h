@@ -2,9 +2,9 @@
 // character and a PC scan code (character 0 and an extended scan code for the arrows, the
 // editing and function keys and Alt+key).
 //
-// Pure: bytes go in, keystrokes come out; no file descriptor and no clock. A lone ESC cannot be
-// told from the start of a sequence until time has passed, so the caller waits up to
-// kEscapeTimeoutMillis while awaitingMore() and then calls expire().
+// Pure: bytes go in, keystrokes come out; no file descriptor, no clock and no lock (one thread
+// at a time). A lone ESC cannot be told from the start of a sequence until time has passed, so
+// the caller waits up to kEscapeTimeoutMillis while awaitingMore() and then calls expire().
 //
 // Both the normal (ESC [ A) and the application (ESC O A) forms of the cursor and function keys
 // are decoded, so the terminal's keypad-transmit mode (smkx/rmkx) is never changed. The

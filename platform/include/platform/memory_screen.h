@@ -41,8 +41,21 @@ class MemoryScreen : public Device {
 
     uint16_t getMode(VIOMODEINFO* mode, uint16_t handle) override;
     uint16_t setMode(const VIOMODEINFO* mode, uint16_t handle) override;
-    uint16_t getCurPos(uint16_t* row, uint16_t* col, uint16_t handle) override;
-    uint16_t setCurPos(uint16_t row, uint16_t col, uint16_t handle) override;
+    // The cursor's calls are inline: a device built on this one, and the services where they
+    // call a plain memory screen directly, take them in a few instructions.
+    uint16_t getCurPos(uint16_t* row, uint16_t* col, uint16_t handle) override {
+        if (handle != 0) return SERVICE_BAD_HANDLE;
+        if (row == nullptr || col == nullptr) return SERVICE_BAD_ARGUMENT;
+        const uint32_t position = loadRelaxed(cursorPosition_);
+        *row = static_cast<uint16_t>(position >> 16);
+        *col = static_cast<uint16_t>(position & 0xFFFF);
+        return SERVICE_OK;
+    }
+    uint16_t setCurPos(uint16_t row, uint16_t col, uint16_t handle) override {
+        if (uint16_t rc = checkPosition(row, col, handle)) return rc;
+        setCursorPosition(row, col);
+        return SERVICE_OK;
+    }
     uint16_t readCellStr(uint8_t* cells, uint16_t* length, uint16_t row, uint16_t col,
                          uint16_t handle) override;
     uint16_t getBuf(void** buffer, uint16_t* length, uint16_t handle) override;
