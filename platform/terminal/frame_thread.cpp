@@ -168,10 +168,10 @@ void FrameThread::run() {
 
         bool now = client_->handleSignalEvents();
         const bool bell = bellDue_.exchange(false, std::memory_order_acquire);
-        const bool changed =
-            changes_.load(std::memory_order_acquire) != shown_.load(std::memory_order_relaxed) ||
-            owed;
-        if (hungUp_ && changed) client_->terminalHungUp();
+        const bool unshown =
+            changes_.load(std::memory_order_acquire) != shown_.load(std::memory_order_relaxed);
+        const bool changed = unshown || owed;
+        if (hungUp_ && unshown) client_->terminalHungUp();
         // At most one frame a tick: a change waits for the tick unless the thread was idle,
         // when the last frame is at least a tick old.
         if (bell || now || (changed && (tick || !ticking))) {
