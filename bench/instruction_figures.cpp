@@ -1,10 +1,13 @@
 #include "instruction_figures.h"
 
+#include <valgrind/callgrind.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "floor.h"
 #include "memory_screen_figures.h"
 #include "terminal_figures.h"
 
@@ -48,12 +51,33 @@ Count countUnderCallgrind(const char* self, const char* device) {
     return count;
 }
 
+// The floor's loop alone, collected as the painter's is.
+uint64_t paintFloorOnce(uint64_t glyphs) {
+    static uint8_t cells[kFloorCellBytes];
+    CALLGRIND_TOGGLE_COLLECT;
+    paintFloor(glyphs, 0x07, cells);
+    CALLGRIND_TOGGLE_COLLECT;
+    unsigned sum = 0;  // the cells read, so that none of the floor's stores can be left out
+    for (const uint8_t byte : cells) sum += byte;
+    std::fprintf(stderr, "floor cells sum to %u\n", sum);
+    return glyphs;
+}
+
 }  // namespace
 
 int paintForCounting(CountedDevice device) {
-    const uint64_t glyphs = device == CountedDevice::kMemoryScreen
-                                ? paintOnMemoryScreenOnce(kCountedGlyphs)
-                                : paintOnTerminalOnce();
+    uint64_t glyphs = 0;
+    switch (device) {
+        case CountedDevice::kFloor:
+            glyphs = paintFloorOnce(kCountedGlyphs);
+            break;
+        case CountedDevice::kMemoryScreen:
+            glyphs = paintOnMemoryScreenOnce(kCountedGlyphs);
+            break;
+        case CountedDevice::kTerminal:
+            glyphs = paintOnTerminalOnce();
+            break;
+    }
     std::printf("%s%" PRIu64 "\n", kGlyphsLine, glyphs);
     return 0;
 }
@@ -65,7 +89,8 @@ void addInstructionFigures(const char* self, Table& table) {
     const struct {
         const char* device;
         const char* figure;
-    } runs[] = {{"memory", "painter on the memory screen"},
+    } runs[] = {{"floor", "floor"},
+                {"memory", "painter on the memory screen"},
                 {"terminal", "painter on the terminal device"}};
     for (const auto& run : runs) {
         const Count count = countUnderCallgrind(self, run.device);

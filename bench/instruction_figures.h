@@ -9,7 +9,8 @@
 
 namespace bench {
 
-enum class CountedDevice { kMemoryScreen, kTerminal };
+// What the counting mode paints on: the floor's cells, or the painter on a device.
+enum class CountedDevice { kFloor, kMemoryScreen, kTerminal };
 
 // The counting mode: paints once on `device` and prints the glyphs painted on stdout.
 int paintForCounting(CountedDevice device);

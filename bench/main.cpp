@@ -63,7 +63,8 @@ bool parseOptions(int argc, char** argv, bench::Options* options) {
                 break;
             case 'c':
                 options->count = optarg;
-                ok = options->count == "memory" || options->count == "terminal";
+                ok = options->count == "floor" || options->count == "memory" ||
+                     options->count == "terminal";
                 break;
             default:
                 ok = false;
@@ -84,9 +85,10 @@ int main(int argc, char** argv) {
     bench::Options options;
     if (!parseOptions(argc, argv, &options)) return 2;
     if (!options.count.empty()) {
-        return bench::paintForCounting(options.count == "memory"
-                                           ? bench::CountedDevice::kMemoryScreen
-                                           : bench::CountedDevice::kTerminal);
+        bench::CountedDevice device = bench::CountedDevice::kTerminal;
+        if (options.count == "floor") device = bench::CountedDevice::kFloor;
+        if (options.count == "memory") device = bench::CountedDevice::kMemoryScreen;
+        return bench::paintForCounting(device);
     }
 
     bench::Table table;
