@@ -9,12 +9,13 @@ CONFIGURE = cmake -S . -B $(BUILD) -DGLYPHS_WERROR=$(WERROR) $(CMAKE_FLAGS)
 # Sanitized builds use clang, each in its own folder, without link-time optimisation.
 CLANG = -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGLYPHS_LTO=OFF
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
 FUZZ_FLAGS ?=
 
-.PHONY: all run test test-asan bench fuzz format-check clean
+.PHONY: all run test test-asan test-tsan bench fuzz format-check clean
 
 all:
 	@scripts/prerequisites.sh run
@@ -41,6 +42,17 @@ test-asan:
 	@UBSAN_OPTIONS=print_stacktrace=1 $(MAKE) --no-print-directory test BUILD=$(ASAN_BUILD) \
 	  CMAKE_FLAGS="$(CLANG) -DGLYPHS_SANITIZE=ON"
 
+# The terminal device's tests and the program's fault tests under ThreadSanitizer: the
+# program's thread and the frame thread share the screen; any report fails the test.
+TSAN_OPTIONS = halt_on_error=1 second_deadlock_stack=1
+test-tsan:
+	@scripts/prerequisites.sh fuzz
+	@cmake -S . -B $(TSAN_BUILD) $(CLANG) -DGLYPHS_TSAN=ON -DGLYPHS_TESTS=ON \
+	  -DGLYPHS_WERROR=$(WERROR) >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target terminal_tests program_fault_tests
+	@TSAN_OPTIONS="$(TSAN_OPTIONS)" $(TSAN_BUILD)/tests/terminal_tests
+	@TSAN_OPTIONS="$(TSAN_OPTIONS)" $(TSAN_BUILD)/tests/program_fault_tests
+
 # Each fuzz target for FUZZ_SECONDS (FUZZ_WORKERS processes each), with executions and coverage.
 fuzz:
 	@scripts/prerequisites.sh fuzz
@@ -66,4 +78,4 @@ format-check:
 	@clang-format --dry-run -Werror $$(git ls-files '*.c' '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

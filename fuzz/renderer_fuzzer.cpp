@@ -3,7 +3,9 @@
 // emulator. After every frame the emulator must show every written cell that lies inside the
 // window with its character, colours, bold and blink, nothing where the program never wrote,
 // and the cursor where the logical screen has it (clipped to the window) and visible only when
-// it is. A second frame right after must send nothing.
+// it is. A second frame right after must send nothing. The screen is the terminal device's own
+// MarkedScreen, so its marks are what is checked: a cell that no longer holds its first blank
+// must be marked as written.
 //
 // The input picks the terminal type (the ANSI fallback or a terminfo entry), UTF-8 or ASCII,
 // the screen and window sizes, and then a sequence of changes as the terminal device makes
@@ -22,6 +24,7 @@
 #include "platform/memory_screen.h"
 #include "terminal/capabilities.h"
 #include "terminal/cp437.h"
+#include "terminal/marked_screen.h"
 #include "terminal/palette.h"
 #include "terminal/renderer.h"
 #include "terminal/terminfo.h"
@@ -30,6 +33,7 @@ namespace {
 
 using platform::MemoryScreen;
 using platform::terminal::Capabilities;
+using platform::terminal::MarkedScreen;
 using platform::terminal::Renderer;
 
 constexpr int kMaxScreenColumns = 16;
@@ -86,37 +90,12 @@ const std::vector<Capabilities>& capabilitySets() {
 
 using test_support::Emulator;
 
-// The logical screen with the marks of the cells the program has written, kept as the terminal
-// device keeps them. The memory screen is made once: a mode switch resets it for each input.
-platform::MemoryScreen& sharedScreen() {
-    static MemoryScreen screen(1, 1);
-    return screen;
-}
-
-struct LogicalScreen {
-    MemoryScreen& screen = sharedScreen();
-    std::vector<uint8_t> written =
-        std::vector<uint8_t>(static_cast<std::size_t>(kMaxScreenColumns) * kMaxScreenRows);
-
-    void mark(uint16_t row, uint16_t col, uint16_t count) {
-        const std::size_t start = static_cast<std::size_t>(row) * screen.columns() + col;
-        const std::size_t end =
-            std::min(start + count, static_cast<std::size_t>(screen.columns()) * screen.rows());
-        for (std::size_t i = start; i < end; ++i) written[i] = 1;
-    }
-    void markRectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right) {
-        const int lastRow = std::min<int>(bottom, screen.rows() - 1);
-        const int lastCol = std::min<int>(right, screen.columns() - 1);
-        for (int r = top; r <= lastRow; ++r) {
-            mark(static_cast<uint16_t>(r), left, static_cast<uint16_t>(lastCol - left + 1));
-        }
-    }
-};
-
 struct Session {
     const Capabilities& caps;
     bool utf8;
-    LogicalScreen logical;
+    // The terminal device's own logical screen: the cells, and its marks of those the program
+    // has written.
+    MarkedScreen screen;
     Renderer renderer;
     int windowColumns;
     int windowRows;
@@ -126,9 +105,10 @@ struct Session {
     bool unwrittenMayShowAnything = false;
     bool clearPending = false;  // a mode switch clears the terminal with the next frame
 
-    Session(const Capabilities& c, bool u, int columns, int rows)
+    Session(const Capabilities& c, bool u, int columns, int rows, int screenColumns, int screenRows)
         : caps(c),
           utf8(u),
+          screen(screenColumns, screenRows),
           renderer(c, u),
           windowColumns(columns),
           windowRows(rows),
@@ -142,11 +122,17 @@ uint32_t expectedCodePoint(uint8_t code, bool utf8) {
 }
 
 void checkCell(const Session& s, int r, int c) {
-    const MemoryScreen& screen = s.logical.screen;
+    const MarkedScreen& screen = s.screen;
     const VTermScreenCell cell = s.emulator.cell(r, c);
     const bool onScreen = r < screen.rows() && c < screen.columns();
-    const bool written =
-        onScreen && s.logical.written[static_cast<std::size_t>(r) * screen.columns() + c];
+    const bool written = screen.written(r, c);
+    // Whatever marks the program's writes leave, a cell that no longer holds the blank it
+    // started with has been written.
+    if (onScreen && !written &&
+        (screen.charAt(r, c) != MemoryScreen::kBlank ||
+         screen.attrAt(r, c) != MemoryScreen::kBlankAttr)) {
+        fail("a changed cell is not marked as written", r, c);
+    }
     if (!written) {
         if (!s.unwrittenMayShowAnything && cell.chars[0] != 0) {
             fail("a cell never written shows something", r, c);
@@ -174,7 +160,7 @@ void checkCell(const Session& s, int r, int c) {
 }
 
 void checkCursor(const Session& s) {
-    const MemoryScreen& screen = s.logical.screen;
+    const MemoryScreen& screen = s.screen;
     const bool hidden = screen.cursorShape().attr == CURSOR_ATTR_HIDDEN;
     if (s.emulator.cursorVisible() == hidden) fail("cursor visibility");
     if (hidden) return;
@@ -188,8 +174,7 @@ void checkCursor(const Session& s) {
 
 void frame(Session& s) {
     std::string out;
-    s.renderer.renderFrame(s.logical.screen, s.logical.written.data(), s.windowColumns,
-                           s.windowRows, out);
+    s.renderer.renderFrame(s.screen, s.screen.marks(), s.windowColumns, s.windowRows, out);
     s.emulator.feed(out);
     sentSoFar += out;
     if (s.clearPending) s.unwrittenMayShowAnything = s.clearPending = false;
@@ -198,8 +183,7 @@ void frame(Session& s) {
     }
     checkCursor(s);
     std::string again;
-    s.renderer.renderFrame(s.logical.screen, s.logical.written.data(), s.windowColumns,
-                           s.windowRows, again);
+    s.renderer.renderFrame(s.screen, s.screen.marks(), s.windowColumns, s.windowRows, again);
     if (!again.empty()) fail("a frame right after the last one sent something");
 }
 
@@ -208,39 +192,39 @@ uint16_t position(FuzzedDataProvider& in, int size) {
     return in.ConsumeIntegralInRange<uint16_t>(0, static_cast<uint16_t>(size));
 }
 
-void write(FuzzedDataProvider& in, LogicalScreen& l) {
-    const uint16_t row = position(in, l.screen.rows());
-    const uint16_t col = position(in, l.screen.columns());
+void write(FuzzedDataProvider& in, MarkedScreen& l) {
+    const uint16_t row = position(in, l.rows());
+    const uint16_t col = position(in, l.columns());
     const auto attr = in.ConsumeIntegral<uint8_t>();
     const std::string text = in.ConsumeRandomLengthString(2 * kMaxScreenColumns);
     const auto count = static_cast<uint16_t>(text.size());
-    if (l.screen.writeCharStrAttr(text.data(), count, row, col, &attr, 0) == SERVICE_OK) {
-        l.mark(row, col, count);
-    }
+    l.writeCharStrAttr(text.data(), count, row, col, &attr, 0);
 }
 
-void fill(FuzzedDataProvider& in, LogicalScreen& l) {
-    const uint16_t row = position(in, l.screen.rows());
-    const uint16_t col = position(in, l.screen.columns());
+void fill(FuzzedDataProvider& in, MarkedScreen& l) {
+    const uint16_t row = position(in, l.rows());
+    const uint16_t col = position(in, l.columns());
     const uint8_t cell[2] = {in.ConsumeIntegral<uint8_t>(), in.ConsumeIntegral<uint8_t>()};
     const auto count = in.ConsumeIntegralInRange<uint16_t>(0, 3 * kMaxScreenColumns);
-    if (l.screen.writeNCell(cell, count, row, col, 0) == SERVICE_OK) l.mark(row, col, count);
+    l.writeNCell(cell, count, row, col, 0);
 }
 
-void scroll(FuzzedDataProvider& in, LogicalScreen& l) {
-    const uint16_t top = position(in, l.screen.rows());
-    const uint16_t left = position(in, l.screen.columns());
+void scroll(FuzzedDataProvider& in, MarkedScreen& l) {
+    const uint16_t top = position(in, l.rows());
+    const uint16_t left = position(in, l.columns());
     const auto bottom = in.ConsumeIntegralInRange<uint16_t>(0, kMaxScreenRows + 1);
     const auto right = in.ConsumeIntegralInRange<uint16_t>(0, kMaxScreenColumns + 1);
     const auto lines = in.ConsumeIntegralInRange<uint16_t>(0, kMaxScreenRows + 1);
     const uint8_t cell[2] = {in.ConsumeIntegral<uint8_t>(), in.ConsumeIntegral<uint8_t>()};
     const bool up = in.ConsumeBool();
-    const uint16_t rc = up ? l.screen.scrollUp(top, left, bottom, right, lines, cell, 0)
-                           : l.screen.scrollDown(top, left, bottom, right, lines, cell, 0);
-    if (rc == SERVICE_OK) l.markRectangle(top, left, bottom, right);
+    if (up) {
+        l.scrollUp(top, left, bottom, right, lines, cell, 0);
+    } else {
+        l.scrollDown(top, left, bottom, right, lines, cell, 0);
+    }
 }
 
-void cursorShape(FuzzedDataProvider& in, LogicalScreen& l) {
+void cursorShape(FuzzedDataProvider& in, MarkedScreen& l) {
     VIOCURSORINFO shape{};
     switch (in.ConsumeIntegralInRange(0, 3)) {
         case 0:
@@ -258,7 +242,7 @@ void cursorShape(FuzzedDataProvider& in, LogicalScreen& l) {
                      in.ConsumeIntegral<uint16_t>()};
             break;
     }
-    l.screen.setCurType(&shape, 0);
+    l.setCurType(&shape, 0);
 }
 
 void switchMode(FuzzedDataProvider& in, Session& s) {
@@ -268,11 +252,8 @@ void switchMode(FuzzedDataProvider& in, Session& s) {
     mode.colorBits = 4;
     mode.col = in.ConsumeIntegralInRange<uint16_t>(1, kMaxScreenColumns);
     mode.row = in.ConsumeIntegralInRange<uint16_t>(1, kMaxScreenRows);
-    if (s.logical.screen.setMode(&mode, 0) != SERVICE_OK) fail("mode refused");
-    // As the device does: the terminal is cleared and every cell of the new mode sent.
-    auto& written = s.logical.written;
-    std::fill(written.begin(), written.end(), 0);
-    std::fill_n(written.begin(), mode.col * mode.row, 1);
+    if (s.screen.setMode(&mode, 0) != SERVICE_OK) fail("mode refused");
+    // As the device does: the terminal is cleared, and the screen has marked every cell.
     s.renderer.clearBeforeNextFrame();
     s.clearPending = true;
 }
@@ -305,18 +286,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     terminalType = set == 0 ? "the ANSI fallback" : kTerminalTypes[set - 1];
     sentSoFar.clear();
     const bool utf8 = in.ConsumeBool();
-    Session s(caps, utf8, in.ConsumeIntegralInRange(1, kMaxWindowColumns),
-              in.ConsumeIntegralInRange(1, kMaxWindowRows));
-    VIOMODEINFO mode{};
-    mode.length = VIOMODEINFO_SET_LENGTH;
-    mode.fbType = MODE_TYPE_COLOR;
-    mode.colorBits = 4;
-    mode.col = in.ConsumeIntegralInRange<uint16_t>(1, kMaxScreenColumns);
-    mode.row = in.ConsumeIntegralInRange<uint16_t>(1, kMaxScreenRows);
-    if (s.logical.screen.setMode(&mode, 0) != SERVICE_OK) fail("mode refused");
+    const int windowColumns = in.ConsumeIntegralInRange(1, kMaxWindowColumns);
+    const int windowRows = in.ConsumeIntegralInRange(1, kMaxWindowRows);
+    const int screenColumns = in.ConsumeIntegralInRange(1, kMaxScreenColumns);
+    const int screenRows = in.ConsumeIntegralInRange(1, kMaxScreenRows);
+    Session s(caps, utf8, windowColumns, windowRows, screenColumns, screenRows);
 
     while (in.remaining_bytes() > 0) {
-        LogicalScreen& l = s.logical;
+        MarkedScreen& l = s.screen;
         switch (in.ConsumeEnum<Change>()) {
             case Change::kWrite:
                 write(in, l);
@@ -328,8 +305,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 scroll(in, l);
                 break;
             case Change::kCursorPosition:
-                l.screen.setCurPos(position(in, l.screen.rows()), position(in, l.screen.columns()),
-                                   0);
+                l.setCurPos(position(in, l.rows()), position(in, l.columns()), 0);
                 break;
             case Change::kCursorShape:
                 cursorShape(in, l);

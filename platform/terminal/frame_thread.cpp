@@ -66,26 +66,31 @@ bool FrameThread::open() {
 bool FrameThread::start(Client& client, int keyboardFd) {
     client_ = &client;
     keyboard_ = keyboardFd;
+    owner_ = getpid();
     // The thread starts with every signal blocked, so none is ever delivered to it that the
     // program's own threads would take (or wait for with sigwait).
     sigset_t all, saved;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &saved);
-    bool started = true;
-    try {
-        thread_ = std::thread([this] { run(); });
-    } catch (...) {
-        started = false;
-    }
+    running_ = pthread_create(
+                   &thread_, nullptr,
+                   [](void* self) -> void* {
+                       static_cast<FrameThread*>(self)->run();
+                       return nullptr;
+                   },
+                   this) == 0;
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-    return started;
+    return running_;
 }
 
 void FrameThread::stop() {
-    if (!thread_.joinable()) return;
+    if (!running_) return;
+    running_ = false;
+    // In a process forked from the one that started it, the thread does not exist.
+    if (getpid() != owner_) return;
     stopRequested_.store(true, std::memory_order_release);
     ring();
-    thread_.join();
+    pthread_join(thread_, nullptr);
 }
 
 FrameThread::~FrameThread() {

@@ -14,9 +14,11 @@
 // available, the idle thread looks at the counter ten times a second instead.
 #pragma once
 
+#include <pthread.h>
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
-#include <thread>
 
 namespace platform::terminal {
 
@@ -44,7 +46,8 @@ class FrameThread {
     bool open();
     // Starts the thread with every signal blocked but the faults it could cause itself.
     bool start(Client& client, int keyboardFd);
-    // Lets the thread finish the frame it is sending, then joins it. Safe to call twice.
+    // Lets the thread finish the frame it is sending, then joins it. Safe to call twice, and in
+    // a forked process, where it only lets go of the thread.
     void stop();
     ~FrameThread();
 
@@ -82,11 +85,13 @@ class FrameThread {
 
     Client* client_ = nullptr;
     int keyboard_ = -1;
+    pid_t owner_ = -1;
     bool hungUp_ = false;
     int doorbell_ = -1;
     int timer_ = -1;
     bool barrier_ = false;  // membarrier is available
-    std::thread thread_;
+    pthread_t thread_{};    // not std::thread: a forked process must be able to let go of it
+    bool running_ = false;
 
     std::atomic<uint64_t> changes_{0};
     std::atomic<uint64_t> shown_{0};

@@ -17,9 +17,11 @@ namespace platform::terminal {
 namespace {
 
 // Recorded by the handlers, taken by the frame thread. Lock-free, so safe in a handler.
-std::atomic<uint32_t> recordedEvents{0};
-std::atomic<int> recordedQuit{0};
-std::atomic<bool> handedBack{false};
+// Constant-initialised, like everything here: the start-up installs the handlers from another
+// unit's static initialiser, which may run before this unit's own.
+constinit std::atomic<uint32_t> recordedEvents{0};
+constinit std::atomic<int> recordedQuit{0};
+constinit std::atomic<bool> handedBack{false};
 static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 constexpr int kEventSignals[] = {SIGWINCH, SIGCONT, SIGTSTP, SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -49,15 +51,15 @@ struct Prepared {
     int restoreFd = -1;
     int wakeFd = -1;
     termios original{};
-    char bytes[512];
+    char bytes[512] = {};
     std::size_t size = 0;
 };
-Prepared prepared;
+constinit Prepared prepared;
 
-struct sigaction previous[NSIG];
-bool caught[NSIG];
-bool installed = false;
-void* altStack = nullptr;
+constinit struct sigaction previous[NSIG] = {};
+constinit bool caught[NSIG] = {};
+constinit bool installed = false;
+constinit void* altStack = nullptr;
 
 bool contains(const auto& list, int sig) {
     return std::find(std::begin(list), std::end(list), sig) != std::end(list);
@@ -107,7 +109,12 @@ void passOn(int sig) {
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     sigaction(sig, &action, nullptr);
-    // Blocked while this handler runs; delivered with the default action once it returns.
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    // Blocked while this handler runs: unblocked, it takes its default action at once (for the
+    // signals whose default is to ignore, nothing happens, and the handler returns).
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     raise(sig);
 }
 

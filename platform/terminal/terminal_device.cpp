@@ -216,6 +216,12 @@ void TerminalDevice::enterModes() {
 }
 
 void TerminalDevice::terminalGone(int error) {
+    // Both threads may find the terminal gone at once; the first ends the process, the other
+    // waits for that.
+    static std::atomic_flag ending = ATOMIC_FLAG_INIT;
+    if (ending.test_and_set()) {
+        for (;;) pause();
+    }
     active_ = false;
     uninstallSignalHandlers();
     applyModesFromAnyGroup(input_, original_);

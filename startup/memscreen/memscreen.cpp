@@ -13,6 +13,7 @@
 #include "platform/memory_screen.h"
 #include "platform/screen_picture.h"
 #include "platform/screen_svg.h"
+#include "state.h"
 
 namespace {
 
@@ -64,6 +65,8 @@ int memscreen_install(int columns, int rows) {
         return -1;
     }
     installed.reset(screen);
+    // A new keyboard too: nothing held back from the last screen's keys.
+    console::heldKey = {};
     videoStartup();
     return 0;
 }

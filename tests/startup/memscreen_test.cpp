@@ -152,6 +152,10 @@ TEST_F(Memscreen, QueuesKeystrokesWithScanCodesAndStrings) {
     memscreen_push_string("ok\n");
     EXPECT_EQ(memscreen_keys_waiting(), 4);
     for (int expected : {0, 72, int{'o'}, int{'k'}, int{'\r'}, EOF}) EXPECT_EQ(getch(), expected);
+    memscreen_push_keystroke(0, 80);
+    EXPECT_EQ(getch(), 0);
+    ASSERT_EQ(memscreen_install(40, 5), 0);
+    EXPECT_EQ(kbhit(), 0) << "a new screen holds back no scan code of the last one";
 }
 
 TEST_F(Memscreen, PutsStandardInputAndOutputOnTheScreen) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -148,7 +149,21 @@ struct Fatal {
 
 void PrintTo(const Fatal& f, std::ostream* os) { *os << f.name; }
 
-class GuestFatal : public ::testing::TestWithParam<Fatal> {};
+// In a sanitized build the sanitizer's run-time would report the faults itself and end the
+// program its own way: the probe leaves them to the device, as an unsanitized program does.
+void leaveFaultsToTheDevice() {
+    constexpr const char* kFaultsLeftAlone =
+        ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+    for (const char* variable : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+        const char* options = std::getenv(variable);
+        setenv(variable, (std::string(options ? options : "") + kFaultsLeftAlone).c_str(), 1);
+    }
+}
+
+class GuestFatal : public ::testing::TestWithParam<Fatal> {
+  protected:
+    static void SetUpTestSuite() { leaveFaultsToTheDevice(); }
+};
 
 TEST_P(GuestFatal, RestoresTheTerminalAndEndsByTheSignal) {
     const Fatal& f = GetParam();

@@ -505,6 +505,76 @@ TEST(TerminalDevice, SignalEndsTheProgramWhileTheTerminalReadsNothing) {
     munmap(frames, sizeof *frames);
 }
 
+// A process forked from the program has no frame thread and no business with the terminal:
+// its signals take their default course, and its device goes without touching anything.
+TEST(TerminalDevice, ForkedChildLeavesTheTerminalAlone) {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "under ThreadSanitizer a child forked while the frame thread runs never "
+                    "ends on SIGTERM: its run-time does not support fork with threads running";
+#endif
+#endif
+    PseudoTerminal pty;
+    auto device = startOn(pty);
+    ASSERT_NE(device, nullptr);
+    const termios running = pty.modes();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        device.reset();
+        if (write(ready[1], "r", 1) != 1) _exit(101);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1) << "the child did not get rid of its device";
+    close(ready[0]);
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(waitForChild(child, &status));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(sameModes(pty.modes(), running)) << "the child restored the parent's terminal";
+    writeHeart(*device, 0, 0);
+    EXPECT_NE(pty.readUntilContains(kHeart).find(kHeart), std::string::npos)
+        << "the parent's device stopped drawing";
+}
+
+// A SIGINT that comes while the device finishes, stuck sending the last frame to a terminal that
+// reads nothing, is not lost: the frame is given up, the terminal restored, and the program ends
+// by SIGINT.
+TEST(TerminalDevice, SigintWhileFinishingIsNotLost) {
+    PseudoTerminal pty;
+    const termios before = pty.modes();
+    int finishing[2];
+    ASSERT_EQ(pipe(finishing), 0);
+    const pid_t child = childWithDevice(pty, [&](TerminalDevice& device) {
+        close(finishing[0]);
+        // Whole screens in new colours, until the terminal's buffer is full and the frame
+        // thread is stuck in a write.
+        for (int i = 0; i < 300; ++i) {
+            const uint8_t cell[2] = {static_cast<uint8_t>(3 + i % 2), static_cast<uint8_t>(i)};
+            device.writeNCell(cell, 30 * 10, 0, 0, 0);
+            usleep(2000);
+        }
+        if (write(finishing[1], "f", 1) != 1) _exit(102);
+        device.finish();
+        _exit(0);
+    });
+    ASSERT_GT(child, 0);
+    close(finishing[1]);
+    char c;
+    ASSERT_EQ(read(finishing[0], &c, 1), 1) << "the child never began to finish";
+    close(finishing[0]);
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_TRUE(waitForChild(child, &status)) << "the finish never ended";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_TRUE(sameModes(pty.modes(), before));
+}
+
 // The terminal goes away (hung up) while the program paints. It ends as a hang-up ends a
 // program: by SIGHUP, whether the signal or a failed write comes first; where SIGHUP is ignored,
 // with a message and status 1.
