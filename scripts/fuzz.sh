@@ -53,7 +53,7 @@ for target in "${targets[@]}"; do
 
   executions=$(cat "$logs"/worker-*.log |
     sed -n 's/^stat::number_of_executed_units: *\([0-9]*\)/\1/p' | awk '{n += $1} END {print n + 0}')
-  printf '%-11s %5s s x %s: %12s executions, coverage %s -> %s edges (+%s), %s -> %s features\n' \
+  printf '%-17s %5s s x %s: %12s executions, coverage %s -> %s edges (+%s), %s -> %s features\n' \
     "$target" "$seconds" "$workers" "$executions" "$edges_before" "$edges_after" \
     "$((edges_after - edges_before))" "$features_before" "$features_after"
   if [ "$status" -ne 0 ]; then

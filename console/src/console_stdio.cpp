@@ -73,33 +73,42 @@ ssize_t readFromConsole(void*, char* buffer, std::size_t size) {
 struct Replaced {
     std::FILE* original = nullptr;
     std::FILE* console = nullptr;
+    bool open = false;  // false once the console stream is closed, by anyone
 };
 Replaced input, output, error;
 
-std::FILE* openOutput() {
+// The stream's cookie is its record: a program that closes stdout itself closes it for good.
+int closeConsoleStream(void* cookie) {
+    static_cast<Replaced*>(cookie)->open = false;
+    return 0;
+}
+
+std::FILE* openOutput(Replaced& replaced) {
     std::FILE* stream =
-        fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, writeToConsole, nullptr, nullptr});
+        fopencookie(&replaced, "w",
+                    cookie_io_functions_t{nullptr, writeToConsole, nullptr, closeConsoleStream});
     if (stream != nullptr) std::setvbuf(stream, nullptr, _IONBF, 0);
     return stream;
 }
 
-std::FILE* openInput() {
-    return fopencookie(nullptr, "r",
-                       cookie_io_functions_t{readFromConsole, nullptr, nullptr, nullptr});
+std::FILE* openInput(Replaced& replaced) {
+    return fopencookie(
+        &replaced, "r",
+        cookie_io_functions_t{readFromConsole, nullptr, nullptr, closeConsoleStream});
 }
 
 // Puts a console stream in place of the standard stream `standard`.
 void replace(std::FILE*& standard, Replaced& replaced, std::FILE* console) {
     if (console == nullptr) return;
     std::fflush(standard);
-    replaced = {standard, console};
+    replaced = {standard, console, true};
     standard = console;
 }
 
 void giveBack(std::FILE*& standard, Replaced& replaced) {
     if (replaced.console == nullptr) return;
     if (standard == replaced.console) standard = replaced.original;
-    std::fclose(replaced.console);
+    if (replaced.open) std::fclose(replaced.console);
     replaced = {};
 }
 
@@ -134,15 +143,15 @@ int putStreamsOnConsole(int streams) {
     std::FILE* out = nullptr;
     std::FILE* err = nullptr;
     if ((streams & kStdin) && input.console == nullptr) {
-        in = openInput();
+        in = openInput(input);
         replace(stdin, input, in);
     }
     if ((streams & kStdout) && output.console == nullptr) {
-        out = openOutput();
+        out = openOutput(output);
         replace(stdout, output, out);
     }
     if ((streams & kStderr) && error.console == nullptr) {
-        err = openOutput();
+        err = openOutput(error);
         replace(stderr, error, err);
     }
     bindCxxStreams(in, out, err);

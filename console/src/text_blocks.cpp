@@ -62,12 +62,12 @@ int puttext(int left, int top, int right, int bottom, const void* buffer) {
 }
 
 int movetext(int left, int top, int right, int bottom, int destLeft, int destTop) {
-    const int destRight = destLeft + right - left;
-    const int destBottom = destTop + bottom - top;
-    if (!onScreen(left, top, right, bottom) ||
-        !onScreen(destLeft, destTop, destRight, destBottom)) {
+    // The source and the destination's corner first: the far corner is then reckoned from
+    // numbers that fit.
+    if (!onScreen(left, top, right, bottom) || !onScreen(destLeft, destTop, destLeft, destTop)) {
         return 0;
     }
+    if (!onScreen(destLeft, destTop, destLeft + right - left, destTop + bottom - top)) return 0;
     // Row by row through one row's copy: moving down goes bottom-up, so no row is read after it
     // has been overwritten.
     const int width = right - left + 1;

@@ -23,10 +23,8 @@ uint16_t copyModeRecord(const VIOMODEINFO& source, VIOMODEINFO* mode) {
     return SERVICE_OK;
 }
 
-MemoryScreen::MemoryScreen(int columns, int rows) {
-    // Room for the largest screen, so that no call allocates and the buffer never moves; only
-    // the cells in use are touched, which keeps a small screen's memory small.
-    cells_.reserve(static_cast<std::size_t>(kMaxSize) * kMaxSize);
+MemoryScreen::MemoryScreen(int columns, int rows)
+    : cells_(static_cast<std::size_t>(kMaxSize) * kMaxSize) {
     mode_.length = VIOMODEINFO_QUERY_LENGTH;
     mode_.fbType = MODE_TYPE_COLOR;
     mode_.colorBits = kColorBits;
@@ -40,7 +38,6 @@ void MemoryScreen::resize(int columns, int rows) {
     mode_.row = static_cast<uint16_t>(rows);
     mode_.hres = static_cast<uint16_t>(columns * kCellWidth);
     mode_.vres = static_cast<uint16_t>(rows * kCellHeight);
-    cells_.resize(cellCount());
     const uint16_t blank = cellValue(kBlank, kBlankAttr);
     for (std::size_t i = 0; i < cellCount(); ++i) storeCell(i, blank);
     setCursorPosition(0, 0);

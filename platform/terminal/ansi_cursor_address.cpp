@@ -30,4 +30,15 @@ void appendAnsiCursorAddress(int row, int col, std::string& out) {
     out.append(bytes, static_cast<std::size_t>(p - bytes));
 }
 
+void appendAnsiColumnAddress(int col, std::string& out) {
+    // ESC [, a number of up to 10 digits and 'G'.
+    char bytes[16];
+    char* p = bytes;
+    *p++ = '\033';
+    *p++ = '[';
+    p = writeDecimal(p, static_cast<unsigned>(col) + 1);
+    *p++ = 'G';
+    out.append(bytes, static_cast<std::size_t>(p - bytes));
+}
+
 }  // namespace platform::terminal

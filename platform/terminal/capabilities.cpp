@@ -62,6 +62,7 @@ Capabilities ansiCapabilities() {
     // at -O3 warn (-Wrestrict) about the inlined copies, falsely.
     return Capabilities{
         .cursorAddress = std::string(kAnsiCursorAddress),
+        .columnAddress = std::string(kAnsiColumnAddress),
         .foreground = "\033[3%p1%dm",
         .background = "\033[4%p1%dm",
         .bold = "\033[1m",
@@ -103,6 +104,10 @@ bool loadCapabilities(const char* term, int fd, Capabilities* caps, std::string*
                  "' has a cursor address (cup) that cannot be used: " + why;
         unloadTerminfo();
         return false;
+    }
+    loaded.columnAddress = terminfoString("hpa");
+    if (!usableTemplate(loaded.columnAddress, {{0, 0}, {kLastScreenIndex, 0}}, &why)) {
+        loaded.columnAddress.clear();
     }
     const Capabilities ansi = ansiCapabilities();
     loaded.foreground = terminfoString("setaf");

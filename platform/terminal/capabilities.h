@@ -1,5 +1,6 @@
 // The terminal capabilities the renderer uses, and why:
 //   cup            move the cursor to a changed cell that is not next to the last one written
+//   hpa            the column only, after a glyph of ambiguous width (the row is known)
 //   setaf, setab   foreground and background colour; 16 foregrounds where `colors` >= 16
 //   bold           the intensity bit on terminals with only 8 colours
 //   blink          the attribute's blink bit
@@ -24,6 +25,7 @@ namespace platform::terminal {
 
 struct Capabilities {
     std::string cursorAddress;  // cup: %p1 row, %p2 column, from 0
+    std::string columnAddress;  // hpa: %p1 column, from 0; empty: cup serves instead
     std::string foreground;     // setaf: %p1 ANSI colour
     std::string background;     // setab: %p1 ANSI colour
     std::string bold;

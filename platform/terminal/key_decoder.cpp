@@ -51,6 +51,7 @@ constexpr std::array<uint8_t, 128> kAsciiScanCodes = [] {
 }();
 
 // The control characters that are keys of their own rather than Ctrl+letter.
+constexpr uint8_t kCtrlAt = 0x00;         // ^@, from Ctrl+2 or Ctrl+Space
 constexpr uint8_t kCtrlBackspace = 0x08;  // ^H
 constexpr uint8_t kCtrlTab = 0x09;
 constexpr uint8_t kCtrlLineFeed = 0x0A;
@@ -153,34 +154,25 @@ struct NamedKey {
 };
 
 constexpr NamedKey kPlainKeys[] = {
-    {"kcuu1", ExtendedKey::kUp},
-    {"kcud1", ExtendedKey::kDown},
-    {"kcub1", ExtendedKey::kLeft},
-    {"kcuf1", ExtendedKey::kRight},
-    {"khome", ExtendedKey::kHome},
-    {"kend", ExtendedKey::kEnd},
-    {"kpp", ExtendedKey::kPageUp},
-    {"knp", ExtendedKey::kPageDown},
-    {"kich1", ExtendedKey::kInsert},
-    {"kdch1", ExtendedKey::kDelete},
-    {"kf1", ExtendedKey::kF1},
-    {"kf2", ExtendedKey::kF2},
-    {"kf3", ExtendedKey::kF3},
-    {"kf4", ExtendedKey::kF4},
-    {"kf5", ExtendedKey::kF5},
-    {"kf6", ExtendedKey::kF6},
-    {"kf7", ExtendedKey::kF7},
-    {"kf8", ExtendedKey::kF8},
-    {"kf9", ExtendedKey::kF9},
-    {"kf10", ExtendedKey::kF10},
-    {"kf11", ExtendedKey::kF11},
-    {"kf12", ExtendedKey::kF12},
+    {"kcuu1", ExtendedKey::kUp},      {"kcud1", ExtendedKey::kDown},
+    {"kcub1", ExtendedKey::kLeft},    {"kcuf1", ExtendedKey::kRight},
+    {"khome", ExtendedKey::kHome},    {"kend", ExtendedKey::kEnd},
+    {"kpp", ExtendedKey::kPageUp},    {"knp", ExtendedKey::kPageDown},
+    {"kich1", ExtendedKey::kInsert},  {"kdch1", ExtendedKey::kDelete},
+    {"kf1", ExtendedKey::kF1},        {"kf2", ExtendedKey::kF2},
+    {"kf3", ExtendedKey::kF3},        {"kf4", ExtendedKey::kF4},
+    {"kf5", ExtendedKey::kF5},        {"kf6", ExtendedKey::kF6},
+    {"kf7", ExtendedKey::kF7},        {"kf8", ExtendedKey::kF8},
+    {"kf9", ExtendedKey::kF9},        {"kf10", ExtendedKey::kF10},
+    {"kf11", ExtendedKey::kF11},      {"kf12", ExtendedKey::kF12},
     {"kcbt", ExtendedKey::kShiftTab},
-    // Scroll forward and back: what xterm's Shift+Down and Shift+Up send.
+};
+
+// Scroll back and forward: what xterm's Shift+Up and Shift+Down send.
+constexpr NamedKey kScrollKeys[] = {
     {"kri", ExtendedKey::kUp},
     {"kind", ExtendedKey::kDown},
 };
-constexpr std::size_t kShiftedFrom = std::size(kPlainKeys) - 2;
 
 constexpr NamedKey kModifiedKeys[] = {
     {"kUP", ExtendedKey::kUp},      {"kDN", ExtendedKey::kDown},      {"kLFT", ExtendedKey::kLeft},
@@ -195,10 +187,8 @@ constexpr int kLastModifierSuffix = 7;
 const std::vector<TerminfoKey>& terminfoKeys() {
     static const std::vector<TerminfoKey> keys = [] {
         std::vector<TerminfoKey> all;
-        for (std::size_t i = 0; i < std::size(kPlainKeys); ++i) {
-            all.push_back(
-                {kPlainKeys[i].name, kPlainKeys[i].key, i >= kShiftedFrom ? kModShift : 0});
-        }
+        for (const NamedKey& k : kPlainKeys) all.push_back({k.name, k.key, 0});
+        for (const NamedKey& k : kScrollKeys) all.push_back({k.name, k.key, kModShift});
         for (const NamedKey& k : kModifiedKeys) {
             all.push_back({k.name, k.key, kModShift});
             for (int suffix = kFirstModifierSuffix; suffix <= kLastModifierSuffix; ++suffix) {
@@ -270,7 +260,7 @@ Keystroke ordinary(uint8_t character) {
 Keystroke ofAsciiByte(uint8_t b) {
     if (isPrintableAscii(b)) return ordinary(b);
     switch (b) {
-        case 0:
+        case kCtrlAt:
             return {0, kScanCtrl2};
         case kCtrlBackspace:
         case static_cast<uint8_t>(kDelete):

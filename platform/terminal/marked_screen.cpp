@@ -4,11 +4,8 @@
 
 namespace platform::terminal {
 
-MarkedScreen::MarkedScreen(int columns, int rows) : MemoryScreen(columns, rows) {
-    // As the cells: room for the largest screen, only the marks in use touched.
-    marks_.reserve(static_cast<std::size_t>(kMaxSize) * kMaxSize);
-    marks_.resize(static_cast<std::size_t>(MemoryScreen::columns()) * MemoryScreen::rows(), 0);
-}
+MarkedScreen::MarkedScreen(int columns, int rows)
+    : MemoryScreen(columns, rows), marks_(static_cast<std::size_t>(kMaxSize) * kMaxSize) {}
 
 bool MarkedScreen::written(int row, int col) const {
     if (row < 0 || row >= rows() || col < 0 || col >= columns()) return false;
@@ -41,10 +38,10 @@ void MarkedScreen::markRectangle(uint16_t top, uint16_t left, uint16_t bottom, u
 uint16_t MarkedScreen::setMode(const VIOMODEINFO* mode, uint16_t handle) {
     const uint16_t rc = MemoryScreen::setMode(mode, handle);
     if (rc == SERVICE_OK) {
-        // Within the reserved room: the marks stay where the frame thread reads them.
-        marks_.resize(static_cast<std::size_t>(columns()) * rows());
-        for (uint8_t& cellMark : marks_) {
-            std::atomic_ref<uint8_t>(cellMark).store(1, std::memory_order_relaxed);
+        const std::size_t cells = static_cast<std::size_t>(columns()) * rows();
+        for (std::size_t cell = 0; cell < marks_.size(); ++cell) {
+            std::atomic_ref<uint8_t>(marks_[cell])
+                .store(cell < cells ? 1 : 0, std::memory_order_relaxed);
         }
     }
     return rc;

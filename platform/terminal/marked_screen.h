@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/memory_screen.h"
+#include "platform/zeroed_allocator.h"
 
 namespace platform::terminal {
 
@@ -42,7 +43,7 @@ class MarkedScreen : public MemoryScreen {
     void markRun(uint16_t row, uint16_t col, uint16_t count);
     void markRectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right);
 
-    std::vector<uint8_t> marks_;
+    std::vector<uint8_t, ZeroedAllocator<uint8_t>> marks_;  // zero; only those in use touched
 };
 
 }  // namespace platform::terminal

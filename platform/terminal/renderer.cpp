@@ -34,7 +34,8 @@ std::size_t longest(const auto& strings) {
 Renderer::Renderer(Capabilities caps, bool utf8)
     : caps_(std::move(caps)),
       utf8_(utf8),
-      ansiCursorAddress_(caps_.cursorAddress == kAnsiCursorAddress) {
+      ansiCursorAddress_(caps_.cursorAddress == kAnsiCursorAddress),
+      ansiColumnAddress_(caps_.columnAddress == kAnsiColumnAddress) {
     // Room for the largest screen, so no frame allocates; only the cells in use are touched.
     shown_.reserve(static_cast<std::size_t>(MemoryScreen::kMaxSize) * MemoryScreen::kMaxSize);
     const int foregroundCount = caps_.colors >= 16 ? 16 : 8;
@@ -45,9 +46,13 @@ Renderer::Renderer(Capabilities caps, bool utf8)
         backgrounds_[color] = expandCapability(caps_.background, color);
     }
     constexpr int kLast = MemoryScreen::kMaxSize - 1;
-    const std::size_t moveMax = ansiCursorAddress_
-                                    ? kAnsiCursorAddressMaxBytes
-                                    : expandCapability(caps_.cursorAddress, kLast, kLast).size();
+    const std::size_t cursorMoveMax =
+        ansiCursorAddress_ ? kAnsiCursorAddressMaxBytes
+                           : expandCapability(caps_.cursorAddress, kLast, kLast).size();
+    const std::size_t columnMoveMax = ansiColumnAddress_
+                                          ? kAnsiColumnAddressMaxBytes
+                                          : expandCapability(caps_.columnAddress, kLast).size();
+    const std::size_t moveMax = std::max(cursorMoveMax, columnMoveMax);
     cellBytesMax_ = moveMax + caps_.resetAttributes.size() + caps_.bold.size() +
                     caps_.blink.size() + longest(foregrounds_) + longest(backgrounds_) +
                     kGlyphBytesMax;
@@ -72,7 +77,14 @@ void Renderer::forgetTerminal() {
 }
 
 void Renderer::appendCursorAddress(int row, int col, std::string& out) {
-    if (ansiCursorAddress_) {
+    if (termRow_ == row && !caps_.columnAddress.empty()) {
+        // The row is known: the shorter column address will do.
+        if (ansiColumnAddress_) {
+            appendAnsiColumnAddress(col, out);
+        } else {
+            appendExpanded(caps_.columnAddress, col, 0, out);
+        }
+    } else if (ansiCursorAddress_) {
         appendAnsiCursorAddress(row, col, out);
     } else {
         appendExpanded(caps_.cursorAddress, row, col, out);
@@ -193,13 +205,13 @@ void Renderer::appendChangedCells(const MemoryScreen& screen, const uint8_t* wri
         appendAttribute(attr, out);
         appendGlyph(character, out);
         shown_[i] = value;
-        if (utf8_ && widthIsAmbiguous(character)) {
-            // A terminal set up for East Asian text draws this glyph two columns wide, others
-            // one: where the cursor stands is unsure, so the next cell is addressed.
-            termRow_ = termCol_ = -1;
-        } else if (++termCol_ >= area.windowColumns) {
+        if (++termCol_ >= area.windowColumns) {
             // After the last column the terminal waits to wrap; where it stands is unsure.
             termRow_ = termCol_ = -1;
+        } else if (utf8_ && widthIsAmbiguous(character)) {
+            // A terminal set up for East Asian text draws this glyph two columns wide, others
+            // one: the column is unsure, so the next cell is addressed.
+            termCol_ = -1;
         }
     }
 }

@@ -87,6 +87,7 @@ class Renderer {
     std::array<std::string, 16> foregrounds_;
     std::array<std::string, 8> backgrounds_;
     bool ansiCursorAddress_;     // cup is the ANSI form, formatted without terminfo
+    bool ansiColumnAddress_;     // hpa likewise
     std::size_t cellBytesMax_;   // a changed cell at most: a move, every attribute, the glyph
     std::size_t frameBytesMax_;  // a frame at most, besides its cells
 
@@ -94,7 +95,8 @@ class Renderer {
     std::vector<uint32_t> shown_;  // character | attribute << 8, or kUnknownCell
     int shownColumns_ = 0;         // the layout of shown_ follows the screen's width
 
-    // Where the terminal's cursor stands, -1 when unknown (after a wrap or a forget).
+    // Where the terminal's cursor stands, -1 when unknown (after a wrap or a forget; only the
+    // column after a glyph of ambiguous width).
     int termRow_ = -1;
     int termCol_ = -1;
     bool attrKnown_ = false;

@@ -203,6 +203,18 @@ TEST_F(StdioOnConsole, GivenBackAsTheyWere) {
     EXPECT_EQ(std::clog.rdbuf(), clog);
 }
 
+TEST_F(StdioOnConsole, AProgramThatClosesStdoutItself) {
+    std::FILE* const out = stdout;
+    int closed = -1;
+    onConsole([&] {
+        std::puts("bye");
+        closed = std::fclose(stdout);
+    });
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(stdout, out) << "given back all the same, and not closed twice";
+    EXPECT_EQ(screen.rowText(0).substr(0, 4), "bye ");
+}
+
 // In a child process with a controlling terminal: which standard descriptors are that terminal.
 int streamsInChild(const std::function<void(int slave, int otherSlave)>& arrange) {
     int master, slave, otherMaster, otherSlave;

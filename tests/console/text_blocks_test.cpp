@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,8 @@ TEST_F(TextBlocks, RectanglesNotInsideTheScreenChangeNothing) {
     EXPECT_EQ(movetext(1, 1, 3, 2, 7, 1), 0);
     EXPECT_EQ(movetext(1, 1, 3, 2, 1, 5), 0);
     EXPECT_EQ(movetext(1, 1, 3, 2, 0, 1), 0);
+    EXPECT_EQ(movetext(1, 1, 3, 2, INT_MAX, INT_MAX), 0) << "a far corner past the largest int";
+    EXPECT_EQ(movetext(1, 1, 3, 2, INT_MIN, 1), 0);
     EXPECT_EQ(picture(), kStart);
 }
 

@@ -66,6 +66,7 @@ TEST(Capabilities, RealEntriesKeepTheirOwnTemplates) {
                              "xterm-vt220"}) {
         ASSERT_TRUE(platform::terminal::loadTerminfo(term, -1)) << "terminfo has no " << term;
         const std::string cup = platform::terminal::terminfoString("cup");
+        const std::string hpa = platform::terminal::terminfoString("hpa");
         const std::string setaf = platform::terminal::terminfoString("setaf");
         const std::string ss = platform::terminal::terminfoString("Ss");
         platform::terminal::unloadTerminfo();
@@ -73,6 +74,7 @@ TEST(Capabilities, RealEntriesKeepTheirOwnTemplates) {
         std::string error;
         ASSERT_TRUE(platform::terminal::loadCapabilities(term, -1, &caps, &error)) << error;
         EXPECT_EQ(caps.cursorAddress, cup) << term;
+        EXPECT_EQ(caps.columnAddress, hpa) << term;
         if (!setaf.empty()) {
             EXPECT_EQ(caps.foreground, setaf) << term;
         }
@@ -113,8 +115,9 @@ class CompiledEntries : public ::testing::Test {
         "\tcup=\\E[%i%p1%d;%p2%dH%z,\n"
         "glyphs-ninth|cursor address that names the ninth parameter,\n"
         "\tcup=\\E[%i%p1%d;%p2%d%p9%dH,\n"
-        "glyphs-bad-others|usable cursor address, unusable colours, shape and clear,\n"
-        "\tcup=\\E[%i%p1%d;%p2%dH, setaf=\\E[3%p1%sm, setab=\\E[4%p1%dm, colors#8,\n"
+        "glyphs-bad-others|usable cursor address, unusable column, colours, shape, clear,\n"
+        "\tcup=\\E[%i%p1%d;%p2%dH, hpa=\\E[%p1%sG, setaf=\\E[3%p1%sm, setab=\\E[4%p1%dm,\n"
+        "\tcolors#8,\n"
         "\tcnorm=\\E[?25h, cvvis=\\E[?12;25h, Ss=\\E[%p1%s q, Se=\\E[2 q,\n"
         "\tclear=" +
         std::string(200, 'x') + ",\n";
@@ -152,13 +155,15 @@ TEST_F(CompiledEntries, LaterParametersReadZero) {
     EXPECT_EQ(expandCapability(caps.cursorAddress, 2, 4), "\033[3;50H");
 }
 
-// Unusable colours, cursor shape and clear are replaced by the ANSI forms and cvvis.
+// An unusable column address is left out; unusable colours, cursor shape and clear are replaced
+// by the ANSI forms and cvvis.
 TEST_F(CompiledEntries, OtherUnusableCapabilitiesFallBack) {
     Capabilities caps;
     std::string error;
     ASSERT_TRUE(platform::terminal::loadCapabilities("glyphs-bad-others", -1, &caps, &error))
         << error;
     const Capabilities ansi = platform::terminal::ansiCapabilities();
+    EXPECT_EQ(caps.columnAddress, "") << "moves within a row take cup instead";
     EXPECT_EQ(caps.foreground, ansi.foreground);
     EXPECT_EQ(caps.background, ansi.background);
     EXPECT_EQ(caps.blockCursor, "\033[?25h\033[?12;25h");

@@ -36,10 +36,18 @@ Capabilities sixteenColors() {
     return caps;
 }
 
+// A terminal without a column address (as vt100): moves within a row take the cursor address.
+Capabilities withoutColumnAddress() {
+    Capabilities caps = ansiCapabilities();
+    caps.columnAddress.clear();
+    return caps;
+}
+
 // A terminal whose cursor address is not the ANSI form, so it goes through terminfo.
 Capabilities otherCursorAddress() {
     Capabilities caps = ansiCapabilities();
     caps.cursorAddress = "\x1b[%i%p1%d;%p2%df";
+    caps.columnAddress = "\x1b[%i%p1%d`";
     return caps;
 }
 
@@ -92,9 +100,12 @@ const FrameCase kFrameCases[] = {
          s.write(2, 3, "\x04", 0x07);
      },
      kBegin + "\x1b[1;1H\x1b[0m\x1b[37m\x1b[40m" + kSmile + "\x1b[3;4H" + kDiamond + kEnd},
-    // Unchanged cells between two changes cost a move, not a resend.
+    // Unchanged cells between two changes cost a move within the row, not a resend.
     {"GapInARow", [](auto& s) { s.write(0, 0, "abcd", 0x07); },
-     [](auto& s) { s.write(0, 0, "xbcy", 0x07); }, kBegin + "\x1b[1;1Hx\x1b[1;4Hy" + kEnd},
+     [](auto& s) { s.write(0, 0, "xbcy", 0x07); }, kBegin + "\x1b[1;1Hx\x1b[4Gy" + kEnd},
+    {"GapInARowWithoutAColumnAddress", [](auto& s) { s.write(0, 0, "abcd", 0x07); },
+     [](auto& s) { s.write(0, 0, "xbcy", 0x07); }, kBegin + "\x1b[1;1Hx\x1b[1;4Hy" + kEnd, kColumns,
+     kRows, withoutColumnAddress()},
     {"ForegroundChangeOnly", nothing,
      [](auto& s) {
          s.write(0, 0, "a", 0x07);
@@ -160,21 +171,30 @@ const FrameCase kFrameCases[] = {
                  "a",
                  0x07);
      },
-     kBegin + "\x1b[1;1H\x1b[0m\x1b[37m\x1b[40m" + kHeart + "\x1b[1;2Ha" + kEnd},
+     kBegin + "\x1b[1;1H\x1b[0m\x1b[37m\x1b[40m" + kHeart + "\x1b[2Ga" + kEnd},
     {"RunOfBoxDrawing", nothing, [](auto& s) { s.write(1, 0, "\xc4\xc4", 0x07); },
-     kBegin + "\x1b[2;1H\x1b[0m\x1b[37m\x1b[40m\u2500\x1b[2;2H\u2500" + kEnd},
+     kBegin + "\x1b[2;1H\x1b[0m\x1b[37m\x1b[40m\u2500\x1b[2G\u2500" + kEnd},
     {"CursorAfterAnAmbiguousGlyphIsPlaced", [](auto& s) { s.cursor(0, 0, 14); },
      [](auto& s) {
          s.write(0, 0, "\x03", 0x07);
          s.screen.setCurPos(0, 1, 0);
      },
-     kBegin + "\x1b[0m\x1b[37m\x1b[40m" + kHeart + "\x1b[1;2H" + kEnd},
+     kBegin + "\x1b[0m\x1b[37m\x1b[40m" + kHeart + "\x1b[2G" + kEnd},
     {"CursorAddressThroughTerminfo", nothing,
      [](auto& s) {
          s.write(0, 0, "a", 0x07);
          s.write(2, 3, "b", 0x07);
      },
      kBegin + "\x1b[1;1f\x1b[0m\x1b[37m\x1b[40ma\x1b[3;4fb" + kEnd, kColumns, kRows,
+     otherCursorAddress()},
+    {"ColumnAddressThroughTerminfo", nothing,
+     [](auto& s) {
+         s.write(1, 0,
+                 "\x03"
+                 "b",
+                 0x07);
+     },
+     kBegin + "\x1b[2;1f\x1b[0m\x1b[37m\x1b[40m" + kHeart + "\x1b[2`b" + kEnd, kColumns, kRows,
      otherCursorAddress()},
 };
 
@@ -196,7 +216,13 @@ TEST(Renderer, AsciiFallbackWithoutUtf8) {
 // on every row and column a screen can have.
 TEST(AnsiCursorAddress, MatchesTheTerminfoExpansion) {
     const std::string capability(kAnsiCursorAddress);
+    const std::string column(platform::terminal::kAnsiColumnAddress);
     std::string out;
+    for (int col = 0; col <= platform::MemoryScreen::kMaxSize; ++col) {
+        out.clear();
+        platform::terminal::appendAnsiColumnAddress(col, out);
+        ASSERT_EQ(out, expandCapability(column, col)) << col;
+    }
     for (int row = 0; row <= platform::MemoryScreen::kMaxSize; ++row) {
         for (int col = 0; col <= platform::MemoryScreen::kMaxSize; ++col) {
             out.clear();
@@ -209,7 +235,8 @@ TEST(AnsiCursorAddress, MatchesTheTerminfoExpansion) {
 // The worst frame: every written cell needs a move, a reset or bold and blink, both colours,
 // and a three-byte glyph. After the first frame the buffer never grows, so no frame allocates.
 TEST(Renderer, ReusedBufferNeverGrowsAfterTheFirstFrame) {
-    for (const Capabilities& caps : {ansiCapabilities(), sixteenColors(), otherCursorAddress()}) {
+    for (const Capabilities& caps :
+         {ansiCapabilities(), sixteenColors(), otherCursorAddress(), withoutColumnAddress()}) {
         ScreenUnderTest s(kColumns, kRows);
         Renderer renderer(caps, true);
         std::string out;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/device.h"
+#include "platform/zeroed_allocator.h"
 
 namespace platform {
 
@@ -164,7 +165,9 @@ class MemoryScreen : public Device {
 
     int columns_ = 0;
     int rows_ = 0;
-    std::vector<uint16_t> cells_;  // character | attribute << 8: the bytes in display order
+    // For the largest screen, zero; only the cells in use are touched (ZeroedAllocator).
+    std::vector<uint16_t, ZeroedAllocator<uint16_t>>
+        cells_;  // character | attribute << 8: the bytes in display order
     VIOMODEINFO mode_{};
     // Read and written through std::atomic_ref, so the screen stays copyable.
     alignas(8) uint64_t cursorShape_ = 0;  // a VIOCURSORINFO
