@@ -146,8 +146,9 @@ TEST(MemoryScreen, WritesRunOnIntoFollowingRowsAndStopAtTheLastCell) {
     EXPECT_EQ(screen.attrAt(2, 3), kFill[1]);
     ASSERT_EQ(screen.writeCharStrAttr("wxyz", 4, 2, 2, &kAttr, 0), SERVICE_OK);
     EXPECT_EQ(screen.rowText(2), " .wx");
-    // Past the last cell is room reserved for a larger screen, not cells: an overrun there is
-    // caught by the next test, whose last cell ends the allocation, under the sanitizers.
+    // The buffer has room for the largest screen: nothing past this screen's last cell changed.
+    const uint8_t* beyond = screen.cells() + 4 * 3 * 2;
+    EXPECT_EQ(std::count(beyond, beyond + 64, 0), 64);
 }
 
 TEST(MemoryScreen, WritesOnTheLargestScreenStopAtItsLastCell) {
