@@ -38,11 +38,9 @@ void MarkedScreen::markRectangle(uint16_t top, uint16_t left, uint16_t bottom, u
 uint16_t MarkedScreen::setMode(const VIOMODEINFO* mode, uint16_t handle) {
     const uint16_t rc = MemoryScreen::setMode(mode, handle);
     if (rc == SERVICE_OK) {
+        // Every cell of the new screen is written; marks past it are never read in its layout.
         const std::size_t cells = static_cast<std::size_t>(columns()) * rows();
-        for (std::size_t cell = 0; cell < marks_.size(); ++cell) {
-            std::atomic_ref<uint8_t>(marks_[cell])
-                .store(cell < cells ? 1 : 0, std::memory_order_relaxed);
-        }
+        for (std::size_t cell = 0; cell < cells; ++cell) mark(cell);
     }
     return rc;
 }
