@@ -146,8 +146,8 @@ void FrameThread::run() {
         pollfd fds[3] = {{doorbell_, POLLIN, 0}, {timer_, POLLIN, 0}, {keyboard_, POLLIN, 0}};
         const bool watchKeys = keyboard_ >= 0 && !keyBytesWaiting();
         int timeout = -1;
-        if (owed && !ticking) timeout = 0;
         if (!ticking && !barrier_) timeout = kIdleRecheckMillis;
+        if (owed && !ticking) timeout = 0;
         if (poll(fds, watchKeys ? 3 : 2, timeout) < 0 && errno != EINTR) return;
         if (fds[0].revents & POLLIN) drain(doorbell_);
         bool tick = false;
@@ -168,12 +168,12 @@ void FrameThread::run() {
 
         bool now = client_->handleSignalEvents();
         const bool bell = bellDue_.exchange(false, std::memory_order_acquire);
-        const bool changed =
-            changes_.load(std::memory_order_acquire) != shown_.load(std::memory_order_relaxed) ||
-            owed;
+        const bool unshown =
+            changes_.load(std::memory_order_acquire) != shown_.load(std::memory_order_relaxed);
+        const bool changed = unshown || owed;
+        if (hungUp_ && unshown) client_->terminalHungUp();
         // At most one frame a tick: a change waits for the tick unless the thread was idle,
         // when the last frame is at least a tick old.
-        if (hungUp_ && changed) client_->terminalHungUp();
         if (bell || now || (changed && (tick || !ticking))) {
             idle_.store(false, std::memory_order_relaxed);
             owed = !client_->sendFrame(bell);

@@ -167,6 +167,15 @@ class GuestFatal : public ::testing::TestWithParam<Fatal> {
 
 TEST_P(GuestFatal, RestoresTheTerminalAndEndsByTheSignal) {
     const Fatal& f = GetParam();
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    if (std::string(f.probeMode) == "stack") {
+        GTEST_SKIP() << "under ThreadSanitizer a stack overflow is restored only some of the time "
+                        "(the overflow may come inside the sanitizer's run-time, which then ends "
+                        "the process itself); the plain and ASan builds check it";
+    }
+#endif
+#endif
     PseudoTerminal pty(kColumns, kRows);
     const termios before = pty.modes();
     ProgramOnTerminal program(pty, {kProbe, f.probeMode});

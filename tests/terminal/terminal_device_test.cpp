@@ -402,6 +402,37 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalDeviceIgnoredSignal,
                          ::testing::Values(SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
+// A handler the program installs after start-up is its own for good: the signal reaches it
+// alone while the device runs, and finishing puts nothing back over it.
+class TerminalDeviceProgramsHandler : public ::testing::TestWithParam<int> {};
+
+volatile sig_atomic_t programsHandlerRan = 0;
+
+TEST_P(TerminalDeviceProgramsHandler, IsKept) {
+    const int sig = GetParam();
+    struct sigaction saved {};
+    sigaction(sig, nullptr, &saved);
+    PseudoTerminal pty;
+    auto device = startOn(pty);
+    ASSERT_NE(device, nullptr);
+    struct sigaction own {};
+    own.sa_handler = [](int) { programsHandlerRan = 1; };
+    sigemptyset(&own.sa_mask);
+    ASSERT_EQ(sigaction(sig, &own, nullptr), 0);
+    programsHandlerRan = 0;
+    raise(sig);
+    EXPECT_EQ(programsHandlerRan, 1);
+    device->finish();
+    struct sigaction after {};
+    sigaction(sig, nullptr, &after);
+    sigaction(sig, &saved, nullptr);
+    EXPECT_EQ(after.sa_handler, own.sa_handler) << strsignal(sig) << " was taken back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalDeviceProgramsHandler,
+                         ::testing::Values(SIGINT, SIGTSTP, SIGWINCH, SIGUSR1, SIGSEGV),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
 // A child of its own process group, as a shell starts a job: a stop stops it there, since its
 // parent in the same session could continue it.
 void ownProcessGroup() { setpgid(0, 0); }
