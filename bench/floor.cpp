@@ -5,6 +5,9 @@
 #include "random.h"
 
 namespace bench {
+
+uint8_t floorCells[kFloorCellBytes];
+
 namespace {
 
 // The painter's ranges: four glyphs, sixteen colours, the top-left 79 × 24 cells.
@@ -19,7 +22,7 @@ std::atomic<bool> keyWaiting{false};
 
 }  // namespace
 
-void paintFloor(uint64_t glyphs, uint8_t attr, uint8_t* cells) {
+void paintFloor(uint64_t glyphs, uint8_t attr) {
     const uint8_t background = attr & kBackgroundBits;
     for (uint64_t i = 0; i < glyphs; ++i) {
         // The painter's draws, in its order: glyph, colour, column, row.
@@ -27,7 +30,7 @@ void paintFloor(uint64_t glyphs, uint8_t attr, uint8_t* cells) {
         const int color = glyphs::rand() % kColorCount;
         const int x = glyphs::rand() % kColumns;
         const int y = glyphs::rand() % kRows;
-        uint8_t* cell = cells + (y * kFloorColumns + x) * 2;
+        uint8_t* cell = floorCells + (y * kFloorColumns + x) * 2;
         cell[0] = static_cast<uint8_t>(c);
         cell[1] = static_cast<uint8_t>(background | color);
         if (keyWaiting.load(std::memory_order_relaxed)) break;

@@ -53,12 +53,11 @@ Count countUnderCallgrind(const char* self, const char* device) {
 
 // The floor's loop alone, collected as the painter's is.
 uint64_t paintFloorOnce(uint64_t glyphs) {
-    static uint8_t cells[kFloorCellBytes];
     CALLGRIND_TOGGLE_COLLECT;
-    paintFloor(glyphs, 0x07, cells);
+    paintFloor(glyphs, 0x07);
     CALLGRIND_TOGGLE_COLLECT;
     unsigned sum = 0;  // the cells read, so that none of the floor's stores can be left out
-    for (const uint8_t byte : cells) sum += byte;
+    for (const uint8_t byte : floorCells) sum += byte;
     std::fprintf(stderr, "floor cells sum to %u\n", sum);
     return glyphs;
 }

@@ -73,14 +73,13 @@ MemoryScreenSession::MemoryScreenSession() : screen_(kFloorColumns, kFloorRows) 
 MemoryScreenSession::~MemoryScreenSession() { platform::installDevice(nullptr); }
 
 FloorAndPainter timeFloorAndPainter(MemoryScreenSession& session, uint64_t glyphs) {
-    static uint8_t floorCells[kFloorCellBytes];
     platform::MemoryScreen& screen = session.screen();
     std::memcpy(floorCells, screen.cells(), sizeof floorCells);
     const uint32_t seed = glyphs::randSeed;
 
     FloorAndPainter times;
     const auto start = Clock::now();
-    paintFloor(glyphs, _video.curAttr, floorCells);
+    paintFloor(glyphs, _video.curAttr);
     times.floorSeconds = secondsSince(start);
 
     glyphs::randSeed = seed;
