@@ -22,6 +22,7 @@ namespace {
 constinit std::atomic<uint32_t> recordedEvents{0};
 constinit std::atomic<int> recordedQuit{0};
 constinit std::atomic<bool> handedBack{false};
+constinit std::atomic<bool> blockShapeShown{false};
 static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 constexpr int kEventSignals[] = {SIGWINCH, SIGCONT, SIGTSTP, SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -53,6 +54,8 @@ struct Prepared {
     termios original{};
     char bytes[512] = {};
     std::size_t size = 0;
+    char blockEnd[64] = {};
+    std::size_t blockEndSize = 0;
 };
 constinit Prepared prepared;
 
@@ -71,16 +74,11 @@ long millisSince(const timespec& start) {
     return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
 }
 
-// Writes the restore bytes without ever blocking in write, waiting for room at most
-// kRestoreWaitMillis in all. The bytes start with ESC, which ends any escape sequence that an
-// interrupted frame left unfinished.
-void writeRestoreBytes() {
+// Writes `size` bytes without ever blocking in write, waiting for room at most
+// kRestoreWaitMillis from `start`.
+void writeBounded(const char* data, std::size_t size, const timespec& start) {
     const int fd = prepared.restoreFd;
-    if (fd < 0) return;
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    const char* data = prepared.bytes;
-    std::size_t left = prepared.size;
+    std::size_t left = size;
     while (left > 0) {
         const ssize_t n = write(fd, data, left);
         if (n > 0) {
@@ -94,6 +92,18 @@ void writeRestoreBytes() {
         if (wait <= 0) return;
         pollfd ready{fd, POLLOUT, 0};
         poll(&ready, 1, static_cast<int>(wait));
+    }
+}
+
+// The restore bytes, and the end of a block cursor where one is shown. They start with ESC,
+// which ends any escape sequence that an interrupted frame left unfinished.
+void writeRestoreBytes() {
+    if (prepared.restoreFd < 0) return;
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    writeBounded(prepared.bytes, prepared.size, start);
+    if (blockShapeShown.load(std::memory_order_relaxed)) {
+        writeBounded(prepared.blockEnd, prepared.blockEndSize, start);
     }
 }
 
@@ -238,7 +248,8 @@ bool installSignalHandlers(const SignalSetup& setup, std::string* error) {
         *error = "the terminal device is already running";
         return false;
     }
-    if (setup.restoreBytes.size() > sizeof prepared.bytes) {
+    if (setup.restoreBytes.size() > sizeof prepared.bytes ||
+        setup.blockEndBytes.size() > sizeof prepared.blockEnd) {
         *error = "the terminal's reset sequence is too long";
         return false;
     }
@@ -249,6 +260,9 @@ bool installSignalHandlers(const SignalSetup& setup, std::string* error) {
     prepared.original = setup.original;
     std::memcpy(prepared.bytes, setup.restoreBytes.data(), setup.restoreBytes.size());
     prepared.size = setup.restoreBytes.size();
+    std::memcpy(prepared.blockEnd, setup.blockEndBytes.data(), setup.blockEndBytes.size());
+    prepared.blockEndSize = setup.blockEndBytes.size();
+    blockShapeShown.store(false);
     recordedEvents.store(0);
     recordedQuit.store(0);
     handedBack.store(false);
@@ -302,6 +316,8 @@ bool quitOrStopPending() {
     return recordedQuit.load(std::memory_order_relaxed) != 0 ||
            (recordedEvents.load(std::memory_order_relaxed) & kStopRequested) != 0;
 }
+
+void noteBlockShapeShown(bool shown) { blockShapeShown.store(shown, std::memory_order_relaxed); }
 
 bool terminalHandedBack() { return handedBack.load(std::memory_order_relaxed); }
 

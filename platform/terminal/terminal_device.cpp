@@ -79,6 +79,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::start(const Options& options, st
     signals.wakeFd = device->frameThread_.doorbell();
     signals.original = original;
     signals.restoreBytes = device->restoreBytes_;
+    signals.blockEndBytes = device->renderer_.capabilities().blockCursorEnd;
     if (!installSignalHandlers(signals, error)) return nullptr;
     if (int rc = applyModesFromAnyGroup(device->input_, device->runningModes_)) {
         uninstallSignalHandlers();
@@ -178,6 +179,7 @@ int TerminalDevice::sendFrameLocked(int waitLimitMillis, bool last) {
     frameThread_.shown(changes);
     // A block the program asked for ends; no shape is sent otherwise.
     if (last) renderer_.appendShapeRestore(frame_);
+    noteBlockShapeShown(renderer_.blockShapeShown());
     if (frame_.empty()) return 0;
     const int rc = writeToTerminal(frame_.data(), frame_.size(), waitLimitMillis, true);
     // Cut short: what the terminal shows is no longer known.

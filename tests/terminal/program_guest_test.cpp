@@ -206,6 +206,23 @@ INSTANTIATE_TEST_SUITE_P(
                       Fatal{"Term", SIGTERM, "pause"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A block cursor the program asked for is ended by a crash's restore too (the ANSI fallback's
+// shapes: a steady block, then the terminal's default).
+TEST(Guest, CrashEndsABlockCursor) {
+    leaveFaultsToTheDevice();
+    PseudoTerminal pty(kColumns, kRows);
+    ProgramOnTerminal program(pty, {"/usr/bin/env", "TERM=no-such-terminal-type", kProbe, "block"});
+    constexpr const char* kBlock = "\x1b[2 q";
+    constexpr const char* kDefaultShape = "\x1b[0 q";
+    ASSERT_TRUE(program.readUntilContains(kBlock)) << "the block was never shown";
+    kill(program.pid(), SIGSEGV);
+    ASSERT_TRUE(program.waitWhileReading()) << "the program did not end";
+    ASSERT_TRUE(WIFSIGNALED(program.status())) << "status " << program.status();
+    const std::string& out = program.output();
+    EXPECT_NE(out.find(kDefaultShape, out.rfind(kBlock)), std::string::npos)
+        << "the block was left on the terminal";
+}
+
 // timeout(1) runs the program in a process group of its own, in the background; at the timeout
 // it sends SIGTERM (and SIGCONT), which ends it there and then.
 TEST(Guest, UnderTimeoutEndsBySigtermAtTheTimeout) {

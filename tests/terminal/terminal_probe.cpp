@@ -3,6 +3,7 @@
 // does what its argument says. Results go to standard error, one line.
 //   (none)     polls KbdPeek until a key is waiting, then exits 0
 //   pause      waits in pause() for ever, never calling a service again
+//   block      shows the cursor as a block, then as pause
 //   sleeps     sleep(1), usleep(200000), nanosleep(300 ms), then alarm(1) with its own handler;
 //              says what each returned, how long each took and whether the alarm's handler ran
 //   readkey N  reads N keystrokes with KbdCharIn(KBD_WAIT), each as "character scan" on a line
@@ -74,7 +75,11 @@ int main(int argc, char** argv) {
     const VIOCURSORINFO hidden{0, 0, 0, CURSOR_ATTR_HIDDEN};
     VioSetCurType(&hidden, 0);
     const char* what = argc > 1 ? argv[1] : "";
-    if (std::strcmp(what, "pause") == 0) {
+    if (std::strcmp(what, "block") == 0) {
+        const VIOCURSORINFO block{0, 15, 0, CURSOR_ATTR_VISIBLE};
+        VioSetCurType(&block, 0);
+    }
+    if (std::strcmp(what, "pause") == 0 || std::strcmp(what, "block") == 0) {
         for (;;) pause();
     } else if (std::strcmp(what, "sleeps") == 0) {
         sleeps();
