@@ -163,8 +163,9 @@ TEST(TerminalDevice, MultiCellWritesAndScrollsReachTheTerminal) {
     device->flush();
     device->finish();
     Emulator vt(kColumns, kRows);
-    vt.feed(pty.readUntil(
-        [](const std::string& s) { return s.find(kShowCursor) != std::string::npos; }));
+    // Frames end with the end of synchronized output; only the restore ends with the cursor
+    // shown, and the pty may hand the writes over in pieces.
+    vt.feed(pty.readUntil([](const std::string& s) { return s.ends_with(kShowCursor); }));
 
     std::vector<bool> written(kColumns * kRows, false);
     auto mark = [&](int row, int col, int count) {
