@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 namespace platform {
 namespace {
@@ -43,6 +44,11 @@ void MemoryScreen::resize(int columns, int rows) {
     setCursorPosition(0, 0);
     const VIOCURSORINFO normal{kCellHeight - 2, kCellHeight - 1, 0, CURSOR_ATTR_VISIBLE};
     setCursorShape(normal);
+}
+
+MemoryScreen::DirectCalls MemoryScreen::directCalls() const {
+    const bool plain = typeid(*this) == typeid(MemoryScreen);
+    return {plain, plain};
 }
 
 uint16_t MemoryScreen::getMode(VIOMODEINFO* mode, uint16_t handle) {
@@ -157,7 +163,7 @@ uint16_t MemoryScreen::scrollDown(uint16_t top, uint16_t left, uint16_t bottom, 
     return scroll(top, left, bottom, right, lines, cell, handle, false);
 }
 
-uint16_t MemoryScreen::peekKey(KBDKEYINFO* key, uint16_t handle) {
+uint16_t MemoryScreen::peekQueuedKey(KBDKEYINFO* key, uint16_t handle) {
     if (handle != 0) return SERVICE_BAD_HANDLE;
     if (key == nullptr) return SERVICE_BAD_ARGUMENT;
     *key = KBDKEYINFO{};

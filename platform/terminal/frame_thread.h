@@ -20,9 +20,12 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/change_notice.h"
+
 namespace platform::terminal {
 
-class FrameThread {
+// The change notice is the program's side: noteChange() from the screen's writes.
+class FrameThread final : public ChangeNotice {
   public:
     // What the thread does on the device's behalf; every call runs on the frame thread.
     class Client {
@@ -54,22 +57,18 @@ class FrameThread {
     int doorbell() const { return doorbell_; }
     void ring();
 
-    // The program's thread changed the screen. Keep this to a store and a load: the glyph's
-    // six calls go through it, and it must gain no lock, system call, fence or clock read.
-    void noteChange() {
-        changes_.store(changes_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (idle_.load(std::memory_order_relaxed)) [[unlikely]]
-            wakeFromIdle();
-    }
-
     // The change count now, and the one the terminal shows: whoever renders a frame takes the
     // count before rendering and records it after, under the frame lock.
     uint64_t changeCount() const { return changes_.load(std::memory_order_acquire); }
     void shown(uint64_t count) { shown_.store(count, std::memory_order_relaxed); }
 
-    // Whether bytes wait on the keyboard, as the thread last saw them. No system call.
+    // Whether bytes wait on the keyboard, as the thread last saw them, or the program's thread
+    // holds a decoded keystroke (keyDecoded). No system call.
     bool keyBytesWaiting() const { return keyBytesWaiting_.load(std::memory_order_acquire); }
+    const std::atomic<bool>& keyWaitingFlag() const { return keyBytesWaiting_; }
+    // The program's thread holds a keystroke not yet taken: the flag stays set until it has
+    // read every byte (keyboardDrained); the keyboard need not be watched meanwhile.
+    void keyDecoded() { keyBytesWaiting_.store(true, std::memory_order_release); }
     // The program's thread has read every waiting byte: watch the keyboard again.
     void keyboardDrained();
 
@@ -78,7 +77,7 @@ class FrameThread {
 
   private:
     void run();
-    void wakeFromIdle();
+    void wakeFromIdle() override;
     void armTimer(bool on);
     // Sets `idle` and, after the barrier, says whether a change came meanwhile.
     bool goIdle();
@@ -93,9 +92,7 @@ class FrameThread {
     pthread_t thread_{};    // not std::thread: a forked process must be able to let go of it
     bool running_ = false;
 
-    std::atomic<uint64_t> changes_{0};
     std::atomic<uint64_t> shown_{0};
-    std::atomic<bool> idle_{true};
     std::atomic<bool> keyBytesWaiting_{false};
     std::atomic<bool> bellDue_{false};
     std::atomic<bool> stopRequested_{false};

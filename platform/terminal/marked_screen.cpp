@@ -5,7 +5,15 @@
 namespace platform::terminal {
 
 MarkedScreen::MarkedScreen(int columns, int rows)
-    : MemoryScreen(columns, rows), marks_(static_cast<std::size_t>(kMaxSize) * kMaxSize) {}
+    : MemoryScreen(columns, rows), marks_(static_cast<std::size_t>(kMaxSize) * kMaxSize) {
+    // The memory screen's one-cell write and cursor move mark the cells themselves.
+    watchWrites(marks_.data(), unread_);
+}
+
+void MarkedScreen::noticeChangesIn(ChangeNotice& notice) {
+    notice_ = &notice;
+    watchWrites(marks_.data(), notice);
+}
 
 bool MarkedScreen::written(int row, int col) const {
     if (row < 0 || row >= rows() || col < 0 || col >= columns()) return false;
@@ -25,6 +33,11 @@ void MarkedScreen::markRun(uint16_t row, uint16_t col, uint16_t count) {
     // A longer run stops at the last cell, as the write did.
     const std::size_t end = std::min(start + count, static_cast<std::size_t>(columns()) * rows());
     for (std::size_t cell = start; cell < end; ++cell) mark(cell);
+}
+
+void MarkedScreen::markRunAndNote(uint16_t row, uint16_t col, uint16_t count) {
+    markRun(row, col, count);
+    noteChange();
 }
 
 void MarkedScreen::markRectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right) {
@@ -47,16 +60,13 @@ uint16_t MarkedScreen::setMode(const VIOMODEINFO* mode, uint16_t handle) {
 
 uint16_t MarkedScreen::writeCharStrAttr(const char* chars, uint16_t count, uint16_t row,
                                         uint16_t col, const uint8_t* attr, uint16_t handle) {
-    // One glyph, one cell: the memory screen's inline write and one mark.
+    // One glyph, one cell: the memory screen's inline write, which marks it.
     if (count == 1 && chars != nullptr && attr != nullptr) [[likely]] {
-        const uint16_t rc = writeCharAttr(chars[0], row, col, *attr, handle);
-        if (rc == SERVICE_OK) [[likely]]
-            mark(static_cast<std::size_t>(row) * columns() + col);
-        return rc;
+        return writeCharAttr(chars[0], row, col, *attr, handle);
     }
     const uint16_t rc = MemoryScreen::writeCharStrAttr(chars, count, row, col, attr, handle);
     if (rc == SERVICE_OK) [[likely]]
-        markRun(row, col, count);
+        markRunAndNote(row, col, count);
     return rc;
 }
 
@@ -64,7 +74,7 @@ uint16_t MarkedScreen::writeNCell(const uint8_t* cell, uint16_t count, uint16_t 
                                   uint16_t handle) {
     const uint16_t rc = MemoryScreen::writeNCell(cell, count, row, col, handle);
     if (rc == SERVICE_OK) [[likely]]
-        markRun(row, col, count);
+        markRunAndNote(row, col, count);
     return rc;
 }
 
@@ -72,6 +82,7 @@ uint16_t MarkedScreen::scrollUp(uint16_t top, uint16_t left, uint16_t bottom, ui
                                 uint16_t lines, const uint8_t* cell, uint16_t handle) {
     const uint16_t rc = MemoryScreen::scrollUp(top, left, bottom, right, lines, cell, handle);
     if (rc == SERVICE_OK) markRectangle(top, left, bottom, right);
+    if (rc == SERVICE_OK) noteChange();
     return rc;
 }
 
@@ -79,6 +90,7 @@ uint16_t MarkedScreen::scrollDown(uint16_t top, uint16_t left, uint16_t bottom, 
                                   uint16_t lines, const uint8_t* cell, uint16_t handle) {
     const uint16_t rc = MemoryScreen::scrollDown(top, left, bottom, right, lines, cell, handle);
     if (rc == SERVICE_OK) markRectangle(top, left, bottom, right);
+    if (rc == SERVICE_OK) noteChange();
     return rc;
 }
 

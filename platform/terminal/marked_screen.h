@@ -3,7 +3,10 @@
 // only written cells are ever sent; this is the one place that decides which cells those are.
 //
 // Each mark is a relaxed atomic byte, set after the cell it marks, so another thread (the frame
-// thread) may read marks and cells while the program writes.
+// thread) may read marks and cells while the program writes. The memory screen holds the marks'
+// address, so its inline one-cell write marks too, and the services may call it directly.
+// Every write, and the cursor's move, is told to the change notice, when there is one; a mode
+// switch is left to the device, which orders it against its reader.
 #pragma once
 
 #include <atomic>
@@ -18,6 +21,12 @@ namespace platform::terminal {
 class MarkedScreen : public MemoryScreen {
   public:
     MarkedScreen(int columns, int rows);
+    // The marks' address stays this screen's own.
+    MarkedScreen(const MarkedScreen&) = delete;
+    MarkedScreen& operator=(const MarkedScreen&) = delete;
+
+    // Tells `notice` of every change from now on (until then, nobody).
+    void noticeChangesIn(ChangeNotice& notice);
 
     // The program's writes, marking every cell they change; a mode switch marks the whole new
     // screen, which is blank all over.
@@ -41,9 +50,22 @@ class MarkedScreen : public MemoryScreen {
         std::atomic_ref<uint8_t>(marks_[cell]).store(1, std::memory_order_relaxed);
     }
     void markRun(uint16_t row, uint16_t col, uint16_t count);
+    void markRunAndNote(uint16_t row, uint16_t col, uint16_t count);
+    void noteChange() { notice_->noteChange(); }
     void markRectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right);
 
+    // A notice nobody reads: it never sleeps, so it is never woken.
+    class Unread final : public ChangeNotice {
+      public:
+        Unread() { idle_ = false; }
+
+      private:
+        void wakeFromIdle() override {}
+    };
+
     std::vector<uint8_t, ZeroedAllocator<uint8_t>> marks_;  // zero; only those in use touched
+    Unread unread_;
+    ChangeNotice* notice_ = &unread_;
 };
 
 }  // namespace platform::terminal

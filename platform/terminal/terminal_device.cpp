@@ -111,6 +111,8 @@ TerminalDevice::TerminalDevice(const Options& options, const termios& original, 
       windowRows_(rows),
       decoder_(renderer_.capabilities().keys) {
     if (writer_ < 0) writer_ = output_;
+    noticeChangesIn(frameThread_);
+    takeKeysFrom(&frameThread_.keyWaitingFlag());
     const Capabilities& c = renderer_.capabilities();
     restoreBytes_ = std::string(kSyncEnd) + c.resetAttributes + c.normalCursor;
     // The screen's size, clamped; the window may be larger.
@@ -287,50 +289,13 @@ uint16_t TerminalDevice::setMode(const VIOMODEINFO* mode, uint16_t handle) {
     return rc;
 }
 
-uint16_t TerminalDevice::setCurPos(uint16_t row, uint16_t col, uint16_t handle) {
-    const uint16_t rc = MemoryScreen::setCurPos(row, col, handle);
-    if (rc == SERVICE_OK) [[likely]]
-        frameThread_.noteChange();
-    return rc;
-}
-
 uint16_t TerminalDevice::setCurType(const VIOCURSORINFO* cursor, uint16_t handle) {
     const uint16_t rc = MemoryScreen::setCurType(cursor, handle);
     if (rc == SERVICE_OK) frameThread_.noteChange();
     return rc;
 }
 
-uint16_t TerminalDevice::writeCharStrAttr(const char* chars, uint16_t count, uint16_t row,
-                                          uint16_t col, const uint8_t* attr, uint16_t handle) {
-    const uint16_t rc = MarkedScreen::writeCharStrAttr(chars, count, row, col, attr, handle);
-    if (rc == SERVICE_OK) [[likely]]
-        frameThread_.noteChange();
-    return rc;
-}
-
-uint16_t TerminalDevice::writeNCell(const uint8_t* cell, uint16_t count, uint16_t row, uint16_t col,
-                                    uint16_t handle) {
-    const uint16_t rc = MarkedScreen::writeNCell(cell, count, row, col, handle);
-    if (rc == SERVICE_OK) [[likely]]
-        frameThread_.noteChange();
-    return rc;
-}
-
-uint16_t TerminalDevice::scrollUp(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
-                                  uint16_t lines, const uint8_t* cell, uint16_t handle) {
-    const uint16_t rc = MarkedScreen::scrollUp(top, left, bottom, right, lines, cell, handle);
-    if (rc == SERVICE_OK) frameThread_.noteChange();
-    return rc;
-}
-
-uint16_t TerminalDevice::scrollDown(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
-                                    uint16_t lines, const uint8_t* cell, uint16_t handle) {
-    const uint16_t rc = MarkedScreen::scrollDown(top, left, bottom, right, lines, cell, handle);
-    if (rc == SERVICE_OK) frameThread_.noteChange();
-    return rc;
-}
-
-uint16_t TerminalDevice::peekKey(KBDKEYINFO* key, uint16_t handle) {
+uint16_t TerminalDevice::peekWaitingKey(KBDKEYINFO* key, uint16_t handle) {
     if (handle != 0) return SERVICE_BAD_HANDLE;
     if (key == nullptr) return SERVICE_BAD_ARGUMENT;
     *key = KBDKEYINFO{};
@@ -365,7 +330,12 @@ bool TerminalDevice::readKeyboard(int timeoutMillis) {
 }
 
 void TerminalDevice::keystrokeTaken() {
-    if (decoder_.hasKey() || decoder_.awaitingMore() || !frameThread_.keyBytesWaiting()) return;
+    // A keystroke decoded and not yet taken keeps the peek's flag set, as waiting bytes do.
+    if (decoder_.hasKey()) {
+        frameThread_.keyDecoded();
+        return;
+    }
+    if (decoder_.awaitingMore() || !frameThread_.keyBytesWaiting()) return;
     pollfd ready{input_, POLLIN, 0};
     if (poll(&ready, 1, 0) == 0) frameThread_.keyboardDrained();
 }

@@ -60,19 +60,15 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
     // Sends the difference now, from the calling thread.
     void flush();
 
+    // The writes and the cursor's move are the marked screen's, which tell the frame thread.
     uint16_t setMode(const VIOMODEINFO* mode, uint16_t handle) override;
-    uint16_t setCurPos(uint16_t row, uint16_t col, uint16_t handle) override;
     uint16_t setCurType(const VIOCURSORINFO* cursor, uint16_t handle) override;
-    uint16_t writeCharStrAttr(const char* chars, uint16_t count, uint16_t row, uint16_t col,
-                              const uint8_t* attr, uint16_t handle) override;
-    uint16_t writeNCell(const uint8_t* cell, uint16_t count, uint16_t row, uint16_t col,
-                        uint16_t handle) override;
-    uint16_t scrollUp(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint16_t lines,
-                      const uint8_t* cell, uint16_t handle) override;
-    uint16_t scrollDown(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
-                        uint16_t lines, const uint8_t* cell, uint16_t handle) override;
+    // The cursor's calls, the one-cell write and the peek are the memory screen's own, so the
+    // services call them directly; the peek asks peekWaitingKey only while the frame thread's
+    // key flag is set.
+    DirectCalls directCalls() const override { return {true, true}; }
     // Without a system call: the keystroke already decoded, or only whether bytes wait.
-    uint16_t peekKey(KBDKEYINFO* key, uint16_t handle) override;
+    uint16_t peekWaitingKey(KBDKEYINFO* key, uint16_t handle) override;
     // Reads the terminal's bytes (only now, so a key nobody reads stays for the shell) and
     // decodes one keystroke. KBD_WAIT blocks in poll() until one comes; KBD_NOWAIT returns at
     // once, without KEY_STATUS_WAITING when none is complete.

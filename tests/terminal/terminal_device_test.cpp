@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "emulator.h"
+#include "platform/device.h"
 #include "pseudo_terminal.h"
 #include "terminal/cp437.h"
 #include "terminal/palette.h"
@@ -120,6 +121,55 @@ TEST(TerminalDevice, PeekedKeyStaysWaitingAndReadable) {
     EXPECT_TRUE(keyWaiting(*device)) << "a second peek must see the same key";
     device->finish();
     EXPECT_EQ(pty.readTypedByte(), 'q');
+}
+
+// The services call the terminal device's cursor move and one-cell write inline, as the memory
+// screen's own: the cell must still be marked and the frame thread woken, and a cursor move alone
+// after a quiet spell must reach the terminal too.
+TEST(TerminalDevice, ServicesCallingItDirectlyStillMarkAndWakeTheFrameThread) {
+    PseudoTerminal pty;
+    auto device = startOn(pty);
+    ASSERT_NE(device, nullptr);
+    platform::installDevice(device.get());
+    const char heart = 3;
+    const uint8_t attr = 0x0C;
+    ASSERT_EQ(VioWrtCharStrAtt(&heart, 1, 2, 3, &attr, 0), SERVICE_OK);
+    EXPECT_TRUE(device->written(2, 3));
+    EXPECT_FALSE(device->written(2, 4));
+    const std::string first = pty.readUntilContains(kHeart);
+    EXPECT_NE(first.find("\x1b[3;4H"), std::string::npos) << "the cell was not addressed";
+    // A whole frame's time with nothing changing, so the frame thread goes idle.
+    pty.readUntil([](const std::string&) { return false; }, std::chrono::milliseconds(100));
+    ASSERT_EQ(VioSetCurPos(7, 20, 0), SERVICE_OK);
+    const std::string moved = pty.readUntilContains("\x1b[8;21H");
+    EXPECT_NE(moved.find("\x1b[8;21H"), std::string::npos) << "the cursor's move was not sent";
+    platform::installDevice(nullptr);
+}
+
+// The peek through the services reads the frame thread's key flag without a call: a keystroke
+// decoded from bytes the program's thread read before the frame thread saw them must keep it
+// set. Two keys typed at once and read one at a time, often enough to lose that race.
+TEST(TerminalDevice, SecondOfTwoKeysTypedAtOnceStaysWaitingForTheServicesPeek) {
+    PseudoTerminal pty;
+    auto device = startOn(pty);
+    ASSERT_NE(device, nullptr);
+    platform::installDevice(device.get());
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        pty.type("ab");
+        KBDKEYINFO key{};
+        for (int tries = 0; tries < 100000 && !(key.fbStatus & KEY_STATUS_WAITING); ++tries) {
+            ASSERT_EQ(KbdCharIn(&key, KBD_NOWAIT, 0), SERVICE_OK);
+        }
+        ASSERT_EQ(key.character, 'a');
+        KBDKEYINFO peeked{};
+        ASSERT_EQ(KbdPeek(&peeked, 0), SERVICE_OK);
+        EXPECT_NE(peeked.fbStatus & KEY_STATUS_WAITING, 0) << "the typed b is not seen";
+        EXPECT_EQ(peeked.character, 'b');
+        ASSERT_EQ(KbdCharIn(&key, KBD_NOWAIT, 0), SERVICE_OK);
+        EXPECT_EQ(key.character, 'b');
+    }
+    platform::installDevice(nullptr);
 }
 
 // With output flow control on, ^S would stop the terminal's output and block the painter in its

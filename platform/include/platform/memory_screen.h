@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/change_notice.h"
 #include "platform/device.h"
 #include "platform/zeroed_allocator.h"
 
@@ -55,6 +56,7 @@ class MemoryScreen : public Device {
     uint16_t setCurPos(uint16_t row, uint16_t col, uint16_t handle) override {
         if (uint16_t rc = checkPosition(row, col, handle)) return rc;
         setCursorPosition(row, col);
+        if (notice_ != nullptr) notice_->noteChange();
         return SERVICE_OK;
     }
     uint16_t readCellStr(uint8_t* cells, uint16_t* length, uint16_t row, uint16_t col,
@@ -69,7 +71,16 @@ class MemoryScreen : public Device {
                       const uint8_t* cell, uint16_t handle) override;
     uint16_t scrollDown(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
                         uint16_t lines, const uint8_t* cell, uint16_t handle) override;
-    uint16_t peekKey(KBDKEYINFO* key, uint16_t handle) override;
+    // Inline: a device whose keys come from elsewhere answers "none" here without a call while
+    // its flag says nothing waits.
+    uint16_t peekKey(KBDKEYINFO* key, uint16_t handle) override {
+        if (keyWaiting_ == nullptr) return peekQueuedKey(key, handle);
+        if (keyWaiting_->load(std::memory_order_acquire)) return peekWaitingKey(key, handle);
+        if (handle != 0) return SERVICE_BAD_HANDLE;
+        if (key == nullptr) return SERVICE_BAD_ARGUMENT;
+        *key = KBDKEYINFO{};
+        return SERVICE_OK;
+    }
     // Takes the oldest waiting keystroke. Nothing can arrive while it waits, so with none
     // waiting and none scheduled a KBD_WAIT read returns SERVICE_NO_KEY at once; a scheduled
     // keystroke arrives at once (the wait is the time that passes).
@@ -77,13 +88,30 @@ class MemoryScreen : public Device {
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
 
     // One character written as writeCharStrAttr writes a run of one. Inline, so that where the
-    // services call a plain memory screen directly, the glyph's write is a check and a store.
+    // services call the memory screen directly, the glyph's write is a check and a store (and
+    // the mark and the change notice of a device that watches the writes).
     uint16_t writeCharAttr(char character, uint16_t row, uint16_t col, uint8_t attr,
                            uint16_t handle) {
         if (uint16_t rc = checkPosition(row, col, handle)) return rc;
-        storeCell(cellNumber(row, col), cellValue(static_cast<uint8_t>(character), attr));
+        const std::size_t cell = cellNumber(row, col);
+        storeCell(cell, cellValue(static_cast<uint8_t>(character), attr));
+        if (marks_ != nullptr) {
+            storeRelaxed(marks_[cell], uint8_t{1});
+            notice_->noteChange();
+        }
         return SERVICE_OK;
     }
+
+    // Which of the glyph's calls the services may make on this screen's own code, inline,
+    // instead of through the device's virtuals. `cursorAndWrite`: getCurPos, setCurPos and the
+    // one-cell writeCharAttr do all that the device's versions do; `peek`: so does peekKey.
+    // A plain memory screen answers yes to both; a derived device no, unless it says otherwise,
+    // so one that overrides them is always called through its virtuals.
+    struct DirectCalls {
+        bool cursorAndWrite = false;
+        bool peek = false;
+    };
+    virtual DirectCalls directCalls() const;
 
     // Direct access for tests, tools and devices built on this one.
     int columns() const { return columns_; }
@@ -125,6 +153,23 @@ class MemoryScreen : public Device {
     std::size_t keysWaiting() const { return keys_.size(); }
 
     int beepCount() const { return beeps_; }
+
+  protected:
+    // For a device that shows the screen elsewhere: `marks`, one byte per cell in the screen's
+    // layout (for the largest screen), is set to 1 where the one-cell write writes; `notice`
+    // hears of each change it and the cursor's move make. Both or neither.
+    void watchWrites(uint8_t* marks, ChangeNotice& notice) {
+        marks_ = marks;
+        notice_ = &notice;
+    }
+    // For a device whose keys come from elsewhere: `waiting` is set whenever a keystroke or
+    // bytes of one may wait (it may be set when none does), and peekKey then asks
+    // peekWaitingKey; while it is clear, no key waits. Null: the screen's own queue.
+    void takeKeysFrom(const std::atomic<bool>* waiting) { keyWaiting_ = waiting; }
+    // What peekKey answers while the device's flag is set; the screen's own queue by default.
+    virtual uint16_t peekWaitingKey(KBDKEYINFO* key, uint16_t handle) {
+        return peekQueuedKey(key, handle);
+    }
 
   private:
     static_assert(std::endian::native == std::endian::little,
@@ -174,11 +219,15 @@ class MemoryScreen : public Device {
     uint32_t cursorPosition_ = 0;          // row << 16 | column
     // Counts a peek towards the scheduled keystroke, which then joins the queue.
     void countPeek();
+    uint16_t peekQueuedKey(KBDKEYINFO* key, uint16_t handle);
 
     std::deque<Keystroke> keys_;
     uint64_t peeksUntilKey_ = 0;  // 0: no key scheduled
     Keystroke scheduledKey_;
     int beeps_ = 0;
+    uint8_t* marks_ = nullptr;
+    ChangeNotice* notice_ = nullptr;
+    const std::atomic<bool>* keyWaiting_ = nullptr;
 };
 
 }  // namespace platform
