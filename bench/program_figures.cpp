@@ -147,6 +147,16 @@ ProgramRun runProgram(const std::string& program, double paintSeconds) {
     return run;
 }
 
+// The reference program, built beside the benchmark; empty when it is not there.
+std::string referenceProgram() {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return {};
+    std::string path(self, static_cast<std::size_t>(n));
+    path = path.substr(0, path.rfind('/') + 1) + "glyphs-bench-reference";
+    return access(path.c_str(), X_OK) == 0 ? path : std::string();
+}
+
 // Long enough for a few frames, so the key arrives while the program paints at full speed.
 constexpr double kPaintSeconds = 0.05;
 constexpr double kKiBPerMiB = 1024;
@@ -157,10 +167,20 @@ void addProgramFigures(const Options& options, uint64_t fullRepaintBytes, Table&
     table.section(4, "the real program (" + options.program + ") in an 80x25 pseudo-terminal, " +
                          std::to_string(options.programRuns) + " runs");
     std::vector<double> firstFrameMs, keyToExitMs, peakMiB, highWaterMiB;
+    std::vector<double> referenceFirstFrameMs, referenceKeyToExitMs;
     uint64_t largestFrame = 0;
     std::string firstError;
     int failed = 0;
+    const std::string reference = referenceProgram();
     for (int i = 0; i < options.programRuns; ++i) {
+        // The reference runs just before each start of the program, so both see the same load.
+        if (!reference.empty()) {
+            const ProgramRun floor = runProgram(reference, kPaintSeconds);
+            if (floor.error.empty()) {
+                referenceFirstFrameMs.push_back(floor.startToFirstFrame * 1e3);
+                referenceKeyToExitMs.push_back(floor.keyToExit * 1e3);
+            }
+        }
         const ProgramRun run = runProgram(options.program, kPaintSeconds);
         if (!run.error.empty()) {
             if (firstError.empty()) firstError = run.error;
@@ -185,6 +205,18 @@ void addProgramFigures(const Options& options, uint64_t fullRepaintBytes, Table&
     table.addJudged("key to exit", "ms", summarize(keyToExitMs), p99, Goal::atMost(5, "p99 <= 5"));
     table.addSingle("key to exit, 99th percentile (nearest rank)", "ms", p99,
                     static_cast<int>(keyToExitMs.size()), Goal::atMost(5, "<= 5 ms"));
+    if (!referenceFirstFrameMs.empty()) {
+        // The same two figures for a program that does nothing but open the terminal, send an
+        // empty frame and wait for the key: what the machine itself takes at this load.
+        const int runs = static_cast<int>(referenceFirstFrameMs.size());
+        table.add("  reference program: start to its empty frame", "ms",
+                  summarize(referenceFirstFrameMs));
+        table.add("  reference program: key to exit", "ms", summarize(referenceKeyToExitMs));
+        table.addSingle("  reference program: key to exit, 99th percentile", "ms",
+                        percentile(referenceKeyToExitMs, 99), runs);
+    } else {
+        table.note("no reference program (glyphs-bench-reference) beside the benchmark");
+    }
     table.add("peak resident memory (wait4 ru_maxrss)", "MiB", summarize(peakMiB),
               Goal::atMost(3, "<= 3 MiB"));
     table.add("  cross-check: VmHWM read just before the key", "MiB", summarize(highWaterMiB));

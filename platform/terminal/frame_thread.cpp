@@ -26,11 +26,14 @@ constexpr int kIdleRecheckMillis = 100;
 // program's threads.
 constexpr std::size_t kAltStackBytes = 64 * 1024;
 
+// Its memory is allocated by the program's thread before the frame thread starts: the frame
+// thread allocates nothing, so it never makes a heap arena of its own (a few system calls and
+// a large reservation on its way to its first frame).
 class AltStack {
   public:
-    AltStack() : memory_(new char[kAltStackBytes]) {
+    explicit AltStack(char* memory) {
         stack_t stack{};
-        stack.ss_sp = memory_.get();
+        stack.ss_sp = memory;
         stack.ss_size = kAltStackBytes;
         sigaltstack(&stack, nullptr);
     }
@@ -39,9 +42,6 @@ class AltStack {
         off.ss_flags = SS_DISABLE;
         sigaltstack(&off, nullptr);
     }
-
-  private:
-    std::unique_ptr<char[]> memory_;
 };
 
 int membarrier(int command) { return static_cast<int>(syscall(SYS_membarrier, command, 0, 0)); }
@@ -67,6 +67,8 @@ bool FrameThread::start(Client& client, int keyboardFd) {
     client_ = &client;
     keyboard_ = keyboardFd;
     owner_ = getpid();
+    if (!altStack_) altStack_.reset(new char[kAltStackBytes]);
+    ready_.store(false, std::memory_order_relaxed);
     // The thread starts with every signal blocked, so none is ever delivered to it that the
     // program's own threads would take (or wait for with sigwait).
     sigset_t all, saved;
@@ -80,6 +82,10 @@ bool FrameThread::start(Client& client, int keyboardFd) {
                    },
                    this) == 0;
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    // Back only once the thread waits for changes: the program's first change then wakes a
+    // sleeping thread, which the scheduler runs at once, rather than racing a thread still
+    // being created, which a busy machine may run only after several milliseconds.
+    if (running_) ready_.wait(false, std::memory_order_acquire);
     return running_;
 }
 
@@ -139,7 +145,9 @@ bool FrameThread::goIdle() {
 
 void FrameThread::run() {
     blockSignalsForDeviceThread();
-    const AltStack altStack;
+    const AltStack altStack(altStack_.get());
+    ready_.store(true, std::memory_order_release);
+    ready_.notify_one();
     bool ticking = false;  // the timer is armed: a frame went out within the last tick
     bool owed = false;     // a frame that could not go out, or a change seen on going idle
     for (;;) {

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "platform/change_notice.h"
 
@@ -47,7 +48,8 @@ class FrameThread final : public ChangeNotice {
 
     // Opens the doorbell and the timer; false with errno set when that fails.
     bool open();
-    // Starts the thread with every signal blocked but the faults it could cause itself.
+    // Starts the thread with every signal blocked but the faults it could cause itself; returns
+    // once the thread waits for its first change.
     bool start(Client& client, int keyboardFd);
     // Lets the thread finish the frame it is sending, then joins it. Safe to call twice, and in
     // a forked process, where it only lets go of the thread.
@@ -91,6 +93,8 @@ class FrameThread final : public ChangeNotice {
     bool barrier_ = false;  // membarrier is available
     pthread_t thread_{};    // not std::thread: a forked process must be able to let go of it
     bool running_ = false;
+    std::unique_ptr<char[]> altStack_;  // the thread's alternate signal stack
+    std::atomic<bool> ready_{false};    // the thread has reached its loop
 
     std::atomic<uint64_t> shown_{0};
     std::atomic<bool> keyBytesWaiting_{false};
