@@ -126,9 +126,9 @@ void FrameThread::requestBell() {
 }
 
 void FrameThread::armTimer(bool on) {
-    itimerspec spec{};
-    if (on) spec.it_value.tv_nsec = spec.it_interval.tv_nsec = kNanosPerFrame;
-    timerfd_settime(timer_, 0, &spec, nullptr);
+    itimerspec timing{};
+    if (on) timing.it_value.tv_nsec = timing.it_interval.tv_nsec = kNanosPerFrame;
+    timerfd_settime(timer_, 0, &timing, nullptr);
 }
 
 bool FrameThread::goIdle() {
