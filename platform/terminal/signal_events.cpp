@@ -38,9 +38,6 @@ constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 constexpr int kFatalByDefault[] = {SIGXCPU,   SIGXFSZ, SIGPIPE, SIGUSR1, SIGUSR2, SIGTRAP,  SIGSYS,
                                    SIGVTALRM, SIGPROF, SIGALRM, SIGIO,   SIGPWR,  SIGSTKFLT};
 
-// How long a signal's restore waits for a terminal that reads nothing before giving up on the
-// restore bytes: a slow reader gets them, one that has stopped does not hold the signal back.
-constexpr int kRestoreWaitMillis = 1000;
 // The alternate stack given to a thread that has none: enough for the restore, and for the
 // handler that the signal is passed on to.
 constexpr std::size_t kAltStackBytes = 64 * 1024;
@@ -66,12 +63,6 @@ constinit void* altStack = nullptr;
 
 bool contains(const auto& list, int sig) {
     return std::find(std::begin(list), std::end(list), sig) != std::end(list);
-}
-
-long millisSince(const timespec& start) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
 }
 
 // Writes `size` bytes without ever blocking in write, waiting for room at most

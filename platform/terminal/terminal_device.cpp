@@ -25,10 +25,6 @@ constexpr int kExitTerminalGone = 1;
 constexpr long kNanosPerMilli = 1000000;
 // A write waiting for a terminal that takes nothing looks at the signal events this often.
 constexpr int kWriteWaitSliceMillis = 100;
-// How long a signal's restore waits for a terminal that reads nothing, for the last frame and
-// for the restore bytes each: a slow reader gets them, one that has stopped does not hold the
-// signal back.
-constexpr int kRestoreWaitMillis = 1000;
 
 // The locale's character set as the environment sets it, without changing the program's own
 // locale.
@@ -45,12 +41,6 @@ void sleepMilliseconds(uint32_t millis) {
                     static_cast<long>(millis % 1000) * kNanosPerMilli};
     timespec left{};
     while (nanosleep(&wanted, &left) == -1 && errno == EINTR) wanted = left;
-}
-
-long millisSince(const timespec& start) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / kNanosPerMilli;
 }
 
 }  // namespace

@@ -88,4 +88,10 @@ int bytesWaiting(int fd) {
     return rc == 0 ? count : -1;
 }
 
+long millisSince(const timespec& start) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
 }  // namespace platform::terminal

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -39,5 +40,13 @@ bool windowSize(int fd, int* columns, int* rows);
 
 // Bytes waiting to be read, without reading them; -1 with errno set when the check fails.
 int bytesWaiting(int fd);
+
+// How long a restore after a signal waits for a terminal that reads nothing (for the last frame
+// and for the restore bytes each): a slow reader gets them, one that has stopped does not hold
+// the signal back.
+inline constexpr int kRestoreWaitMillis = 1000;
+
+// Milliseconds on the monotonic clock since `start`.
+long millisSince(const timespec& start);
 
 }  // namespace platform::terminal
