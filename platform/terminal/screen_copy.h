@@ -1,0 +1,36 @@
+// One state of the screen that the program left, as the renderer draws it: taken on the
+// program's thread where it pauses (or from a screen seen still), then handed to whoever
+// renders. Nothing in it is shared while it is read, so the renderer reads plain memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/services.h"
+
+namespace platform::terminal {
+
+struct ScreenCopy {
+    int columns = 0;
+    int rows = 0;
+    // character | attribute << 8, row by row: columns × rows of them.
+    std::vector<uint16_t> cells;
+    // One byte per cell in the same layout, non-zero where the program has put something (by a
+    // service or through the video buffer). A cell never written is never sent, so what the
+    // terminal showed there stays.
+    std::vector<uint8_t> written;
+    uint16_t cursorRow = 0;
+    uint16_t cursorColumn = 0;
+    VIOCURSORINFO cursorShape{};
+    // Lines the whole screen has scrolled up since the previous copy handed to the renderer
+    // (cells, marks and all, already moved in this copy); 0 when it did not, or when anything
+    // but whole-screen scrolls moved rows. The renderer may let the terminal scroll instead of
+    // resending the rows.
+    int scrolledUp = 0;
+
+    std::size_t cellCount() const { return static_cast<std::size_t>(columns) * rows; }
+    uint16_t cellAt(std::size_t index) const { return cells[index]; }
+};
+
+}  // namespace platform::terminal
