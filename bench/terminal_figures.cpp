@@ -92,17 +92,17 @@ double idleCpuShare(const TerminalDrain& drain, double seconds) {
 
 // The bytes of a frame that repaints every cell of `screen` on a terminal whose content is
 // unknown: what a frame of that screen costs at most.
-Repaint fullRepaint(const platform::MemoryScreen& screen, int fd) {
+Repaint fullRepaint(const platform::terminal::MarkedScreen& screen, int fd) {
     platform::terminal::Capabilities caps;
     std::string error;
     if (!platform::terminal::loadCapabilities(kTerm, fd, &caps, &error)) fail(error);
     platform::terminal::Renderer renderer(caps, true);
-    const std::vector<uint8_t> written(static_cast<std::size_t>(platform::MemoryScreen::kMaxSize) *
-                                           platform::MemoryScreen::kMaxSize,
-                                       1);
+    platform::terminal::ScreenCopy copy;
+    screen.copyInto(copy);
+    copy.written.assign(copy.written.size(), 1);
     std::string frame;
     const auto start = Clock::now();
-    renderer.renderFrame(screen, written.data(), kColumns, kRows, frame);
+    renderer.renderFrame(copy, kColumns, kRows, frame);
     return {frame.size(), secondsSince(start)};
 }
 
