@@ -114,6 +114,10 @@ TerminalDevice::TerminalDevice(const Options& options, const termios& original, 
     takeKeysFrom(&frameThread_.keyWaitingFlag());
     const Capabilities& c = renderer_.capabilities();
     restoreBytes_ = std::string(kSyncEnd) + c.resetAttributes + c.normalCursor;
+    // Room for the largest screen, so taking a copy never allocates.
+    const std::size_t largestScreen = static_cast<std::size_t>(kMaxSize) * kMaxSize;
+    copy_.cells.reserve(largestScreen);
+    copy_.written.reserve(largestScreen);
     // The screen's size, clamped; the window may be larger.
     frame_.reserve(renderer_.largestFrame(MemoryScreen::columns(), MemoryScreen::rows()));
 }
@@ -176,7 +180,8 @@ int TerminalDevice::sendFrameLocked(int waitLimitMillis, bool last) {
     // Changes after this count get a frame of their own.
     const uint64_t changes = frameThread_.changeCount();
     frame_.clear();
-    renderer_.renderFrame(*this, marks(), windowColumns(), windowRows(), frame_);
+    copyInto(copy_);
+    renderer_.renderFrame(copy_, windowColumns(), windowRows(), frame_);
     frameThread_.shown(changes);
     // A block the program asked for ends; no shape is sent otherwise.
     if (last) renderer_.appendShapeRestore(frame_);

@@ -128,8 +128,9 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
     // that a frame cut short left unfinished.
     std::string restoreBytes_;
 
-    std::mutex frameLock_;  // the renderer, frame_ and the screen's size
+    std::mutex frameLock_;  // the renderer, copy_, frame_ and the screen's size
     Renderer renderer_;
+    ScreenCopy copy_;  // the screen as the frame being sent found it
     std::string frame_;
     std::atomic<bool> forgetTerminal_{false};  // resized or resumed: repaint in full
     std::atomic<int> windowColumns_;

@@ -12,7 +12,14 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 work=$(mktemp -d "$build/package-test.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# The installs below write the build folder's install manifest: a user's own is put back after.
+manifest=$build/install_manifest.txt
+[ ! -e "$manifest" ] || cp -p "$manifest" "$work/manifest.saved"
+finish() {
+  if [ -e "$work/manifest.saved" ]; then cp -p "$work/manifest.saved" "$manifest"; else rm -f "$manifest"; fi
+  rm -rf "$work"
+}
+trap finish EXIT
 prefix=$work/prefix
 # EXAMPLE_FLAGS: what a sanitized library asks of the programs linked with it.
 c_flags="-std=c11 -Wall -Wextra -pedantic -Werror ${EXAMPLE_FLAGS:-}"
@@ -26,6 +33,26 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+
+echo "== make install DESTDIR=..., make uninstall"
+# The build's own settings, so that the Makefile's configure step changes nothing in the build.
+stage=$work/stage
+make_() {
+  make -C "$source" --no-print-directory BUILD="$build" WERROR="${GLYPHS_WERROR:?}" \
+    PREFIX="${GLYPHS_PREFIX:?}" DESTDIR="$stage" "$@" >>"$work/make.log" 2>&1 ||
+    { cat "$work/make.log" >&2; fail "make $*"; }
+}
+make_ install
+[ -f "$stage$GLYPHS_PREFIX/include/glyphs/conio.h" ] || fail "make install: no conio.h under $stage"
+# Every file in the staged tree is one the manifest lists, and every one it lists is there.
+(cd "$stage" && find . ! -type d | sed 's/^\.//' | sort) >"$work/staged"
+sort "$manifest" >"$work/listed"
+diff "$work/listed" "$work/staged" >&2 || fail "make install: the manifest and the staged files differ"
+make_ uninstall
+left=$(cd "$stage" && find . ! -type d)
+[ -z "$left" ] || fail "make uninstall left files behind: $left"
+left=$(cd "$stage" && find . -type d \( -name glyphs -o -name conio \))
+[ -z "$left" ] || fail "make uninstall left the package's own folders: $left"
 
 echo "== installed files"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "cmake --install"
