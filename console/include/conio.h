@@ -172,6 +172,11 @@ int cscanf(const char* format, ...)
     __attribute__((format(scanf, 1, 2)))
 #endif
     ;
+/* On a terminal, Ctrl+C, Ctrl+Z and Ctrl+\ interrupt, stop and quit the program, as they do
+ * for any program there. conio_ctrl_keys(1) makes them keys instead: getch gives 3, 26 and 28.
+ * conio_ctrl_keys(0) gives them back to the terminal. 0 on success, -1 when the console could
+ * not change it. The environment setting CONIO_CTRL_KEYS=1 does the same from the start. */
+int conio_ctrl_keys(int as_keys);
 
 /* Output through the writer. putch returns c; cputs the last character written. */
 int putch(int c);
