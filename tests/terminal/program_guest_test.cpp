@@ -207,6 +207,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Fatal{"Term", SIGTERM, "pause"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#ifdef TERMINAL_PROBE_STATIC_PATH
+// A statically linked program, whose C library loads no locale, still draws the glyphs as
+// UTF-8 where the locale's name says UTF-8.
+TEST(Guest, StaticProgramDrawsTheGlyphsInAUtf8Locale) {
+    PseudoTerminal pty(kColumns, kRows);
+    ProgramOnTerminal program(pty, {TERMINAL_PROBE_STATIC_PATH, "pause"});
+    EXPECT_TRUE(program.readUntil(probeRowShown, 10s)) << "no ☺ ☻ ♥ ♦ in: " << program.output();
+    kill(program.pid(), SIGTERM);
+    EXPECT_TRUE(program.waitWhileReading());
+}
+#endif
+
 // A block cursor the program asked for is ended by a crash's restore too (the ANSI fallback's
 // shapes: a steady block, then the terminal's default).
 TEST(Guest, CrashEndsABlockCursor) {
