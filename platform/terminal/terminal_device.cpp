@@ -42,6 +42,8 @@ void sleepMilliseconds(uint32_t millis) {
 }  // namespace
 
 std::unique_ptr<TerminalDevice> TerminalDevice::start(const Options& options, std::string* error) {
+    // Started in the background: the shell's modes and size are read once it is ours.
+    waitForForeground(options.inputFd);
     termios original{};
     if (int rc = readModes(options.inputFd, &original)) {
         *error = std::string("the keyboard is not a terminal: ") + std::strerror(rc);
