@@ -63,18 +63,34 @@ for file in include/glyphs/conio.h include/glyphs/conio_memscreen.h \
             include/glyphs/platform/services.h bin/glyphs; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
-for file in libconio.so.1.0.0 libconio.a libconio-memscreen.a; do
+# The shared library is named for conio.h's version, its soname for the major number.
+version_part() { sed -n "s/^#define CONIO_VERSION_$1 \([0-9]*\)$/\1/p" "$prefix/include/glyphs/conio.h"; }
+major=$(version_part MAJOR)
+version=$major.$(version_part MINOR).$(version_part PATCH)
+[ -n "$major" ] || fail "no CONIO_VERSION_MAJOR in the installed conio.h"
+for file in "libconio.so.$version" libconio.a libconio-memscreen.a; do
   [ -f "$libdir/$file" ] || fail "not installed: $libdir/$file"
 done
-[ "$(readlink "$libdir/libconio.so")" = libconio.so.1 ] &&
-  [ "$(readlink "$libdir/libconio.so.1")" = libconio.so.1.0.0 ] ||
-  fail "libconio.so -> libconio.so.1 -> libconio.so.1.0.0 expected"
-readelf -d "$libdir/libconio.so.1.0.0" | grep -q 'SONAME.*\[libconio\.so\.1\]' ||
-  fail "libconio.so has no SONAME libconio.so.1"
+[ "$(readlink "$libdir/libconio.so")" = "libconio.so.$major" ] &&
+  [ "$(readlink "$libdir/libconio.so.$major")" = "libconio.so.$version" ] ||
+  fail "libconio.so -> libconio.so.$major -> libconio.so.$version expected"
+readelf -d "$libdir/libconio.so.$version" | grep -q "SONAME.*\[libconio\.so\.$major\]" ||
+  fail "libconio.so has no SONAME libconio.so.$major"
+# The manual as man finds it in the prefix: kbhit answered by the getch page.
+MANPATH=$prefix/share/man man -w kbhit >"$work/man-path" 2>&1 ||
+  fail "man -w kbhit: $(cat "$work/man-path")"
+[ "$(cat "$work/man-path")" = "$prefix/share/man/man3/getch.3conio" ] ||
+  fail "man -w kbhit found $(cat "$work/man-path")"
+MANPATH=$prefix/share/man MANWIDTH=80 man -P cat kbhit 2>/dev/null | grep -q '^ *getch, getche, ungetch, kbhit' ||
+  fail "man kbhit does not show the getch page"
 objects=$(find "$prefix" -name '*.o')
 [ -z "$objects" ] || fail "object files installed: $objects"
 
 export PKG_CONFIG_PATH="$pc${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
+for module in conio conio-memscreen; do
+  [ "$(pkg-config --modversion $module)" = "$version" ] ||
+    fail "pkg-config $module: version $(pkg-config --modversion $module), conio.h says $version"
+done
 cflags=$(pkg-config --cflags conio)
 [ "$cflags" = "$(pkg-config --cflags conio-memscreen)" ] ||
   fail "the modules' compile flags differ: '$cflags', '$(pkg-config --cflags conio-memscreen)'"
@@ -92,7 +108,7 @@ expect_no_terminal() {
   [ ! -s "$work/out" ] || fail "$program wrote to stdout"
 }
 expect_shared() {
-  readelf -d "$1" | grep -q 'NEEDED.*\[libconio\.so\.1\]' || fail "$1 does not load libconio.so.1"
+  readelf -d "$1" | grep -q "NEEDED.*\[libconio\.so\.$major\]" || fail "$1 does not load libconio.so.$major"
 }
 expect_no_shared_conio() {
   if readelf -d "$1" | grep -q 'NEEDED.*libconio'; then fail "$1 loads libconio.so"; fi
