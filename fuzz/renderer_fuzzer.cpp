@@ -3,9 +3,10 @@
 // emulator. After every frame the emulator must show every written cell that lies inside the
 // window with its character, colours, bold and blink, nothing where the program never wrote,
 // and the cursor where the logical screen has it (clipped to the window) and visible only when
-// it is. A second frame right after must send nothing. The screen is the terminal device's own
-// MarkedScreen, so its marks are what is checked: a cell that no longer holds its first blank
-// must be marked as written.
+// it is. A second frame right after must send nothing. The screen is a screen buffer that marks
+// its writes, as the terminal device's does, and each frame renders a copy of it, as the device
+// does; so its marks are what is checked: a cell that no longer holds its first blank must be
+// marked as written.
 //
 // The input picks the terminal type (the ANSI fallback or a terminfo entry), UTF-8 or ASCII,
 // the screen and window sizes, and then a sequence of changes as the terminal device makes
@@ -21,20 +22,30 @@
 #include <vector>
 
 #include "emulator.h"
-#include "platform/memory_screen.h"
+#include "platform/change_notice.h"
+#include "platform/screen_buffer.h"
 #include "terminal/capabilities.h"
 #include "terminal/cp437.h"
-#include "terminal/marked_screen.h"
 #include "terminal/palette.h"
 #include "terminal/renderer.h"
+#include "terminal/screen_copy.h"
 #include "terminal/terminfo.h"
 
 namespace {
 
-using platform::MemoryScreen;
+using platform::ScreenBuffer;
 using platform::terminal::Capabilities;
-using platform::terminal::MarkedScreen;
 using platform::terminal::Renderer;
+using platform::terminal::ScreenCopy;
+
+// Nobody waits for the changes here.
+class UnreadNotice final : public platform::ChangeNotice {
+  public:
+    UnreadNotice() { idle_ = false; }
+
+  private:
+    void wakeFromIdle() override {}
+};
 
 constexpr int kMaxScreenColumns = 16;
 constexpr int kMaxScreenRows = 10;
@@ -93,9 +104,11 @@ using test_support::Emulator;
 struct Session {
     const Capabilities& caps;
     bool utf8;
-    // The terminal device's own logical screen: the cells, and its marks of those the program
-    // has written.
-    MarkedScreen screen;
+    // The logical screen as the terminal device keeps it: the cells, and its marks of those the
+    // program has written; and the copy of it that the terminal shows.
+    UnreadNotice notice;
+    ScreenBuffer screen;
+    ScreenCopy shown;
     Renderer renderer;
     int windowColumns;
     int windowRows;
@@ -112,7 +125,9 @@ struct Session {
           renderer(c, u),
           windowColumns(columns),
           windowRows(rows),
-          emulator(columns, rows, u) {}
+          emulator(columns, rows, u) {
+        screen.watchWrites(notice);
+    }
 };
 
 uint32_t expectedCodePoint(uint8_t code, bool utf8) {
@@ -122,15 +137,15 @@ uint32_t expectedCodePoint(uint8_t code, bool utf8) {
 }
 
 void checkCell(const Session& s, int r, int c) {
-    const MarkedScreen& screen = s.screen;
+    const ScreenBuffer& screen = s.screen;
     const VTermScreenCell cell = s.emulator.cell(r, c);
     const bool onScreen = r < screen.rows() && c < screen.columns();
     const bool written = screen.written(r, c);
     // Whatever marks the program's writes leave, a cell that no longer holds the blank it
     // started with has been written.
     if (onScreen && !written &&
-        (screen.charAt(r, c) != MemoryScreen::kBlank ||
-         screen.attrAt(r, c) != MemoryScreen::kBlankAttr)) {
+        (screen.charAt(r, c) != ScreenBuffer::kBlank ||
+         screen.attrAt(r, c) != ScreenBuffer::kBlankAttr)) {
         fail("a changed cell is not marked as written", r, c);
     }
     if (!written) {
@@ -160,7 +175,7 @@ void checkCell(const Session& s, int r, int c) {
 }
 
 void checkCursor(const Session& s) {
-    const MemoryScreen& screen = s.screen;
+    const ScreenBuffer& screen = s.screen;
     const bool hidden = screen.cursorShape().attr == CURSOR_ATTR_HIDDEN;
     if (s.emulator.cursorVisible() == hidden) fail("cursor visibility");
     if (hidden) return;
@@ -173,8 +188,12 @@ void checkCursor(const Session& s) {
 }
 
 void frame(Session& s) {
+    ScreenCopy copy;
+    copy.take(s.screen, false);
+    copy.scrolledSince(s.shown);
     std::string out;
-    s.renderer.renderFrame(s.screen, s.screen.marks(), s.windowColumns, s.windowRows, out);
+    s.renderer.renderFrame(copy, s.windowColumns, s.windowRows, out);
+    s.shown = copy;
     s.emulator.feed(out);
     sentSoFar += out;
     if (s.clearPending) s.unwrittenMayShowAnything = s.clearPending = false;
@@ -183,7 +202,9 @@ void frame(Session& s) {
     }
     checkCursor(s);
     std::string again;
-    s.renderer.renderFrame(s.screen, s.screen.marks(), s.windowColumns, s.windowRows, again);
+    copy.take(s.screen, false);
+    copy.scrolledSince(s.shown);
+    s.renderer.renderFrame(copy, s.windowColumns, s.windowRows, again);
     if (!again.empty()) fail("a frame right after the last one sent something");
 }
 
@@ -192,7 +213,7 @@ uint16_t position(FuzzedDataProvider& in, int size) {
     return in.ConsumeIntegralInRange<uint16_t>(0, static_cast<uint16_t>(size));
 }
 
-void write(FuzzedDataProvider& in, MarkedScreen& l) {
+void write(FuzzedDataProvider& in, ScreenBuffer& l) {
     const uint16_t row = position(in, l.rows());
     const uint16_t col = position(in, l.columns());
     const auto attr = in.ConsumeIntegral<uint8_t>();
@@ -201,7 +222,7 @@ void write(FuzzedDataProvider& in, MarkedScreen& l) {
     l.writeCharStrAttr(text.data(), count, row, col, &attr, 0);
 }
 
-void fill(FuzzedDataProvider& in, MarkedScreen& l) {
+void fill(FuzzedDataProvider& in, ScreenBuffer& l) {
     const uint16_t row = position(in, l.rows());
     const uint16_t col = position(in, l.columns());
     const uint8_t cell[2] = {in.ConsumeIntegral<uint8_t>(), in.ConsumeIntegral<uint8_t>()};
@@ -209,7 +230,7 @@ void fill(FuzzedDataProvider& in, MarkedScreen& l) {
     l.writeNCell(cell, count, row, col, 0);
 }
 
-void scroll(FuzzedDataProvider& in, MarkedScreen& l) {
+void scroll(FuzzedDataProvider& in, ScreenBuffer& l) {
     const uint16_t top = position(in, l.rows());
     const uint16_t left = position(in, l.columns());
     const auto bottom = in.ConsumeIntegralInRange<uint16_t>(0, kMaxScreenRows + 1);
@@ -224,18 +245,18 @@ void scroll(FuzzedDataProvider& in, MarkedScreen& l) {
     }
 }
 
-void cursorShape(FuzzedDataProvider& in, MarkedScreen& l) {
+void cursorShape(FuzzedDataProvider& in, ScreenBuffer& l) {
     VIOCURSORINFO shape{};
     switch (in.ConsumeIntegralInRange(0, 3)) {
         case 0:
             shape.attr = CURSOR_ATTR_HIDDEN;
             break;
         case 1:  // the normal cursor: the cell's bottom lines
-            shape = {MemoryScreen::kCellHeight - 2, MemoryScreen::kCellHeight - 1, 0,
+            shape = {ScreenBuffer::kCellHeight - 2, ScreenBuffer::kCellHeight - 1, 0,
                      CURSOR_ATTR_VISIBLE};
             break;
         case 2:  // solid
-            shape = {0, MemoryScreen::kCellHeight - 1, 0, CURSOR_ATTR_VISIBLE};
+            shape = {0, ScreenBuffer::kCellHeight - 1, 0, CURSOR_ATTR_VISIBLE};
             break;
         default:
             shape = {in.ConsumeIntegral<uint16_t>(), in.ConsumeIntegral<uint16_t>(), 0,
@@ -293,7 +314,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Session s(caps, utf8, windowColumns, windowRows, screenColumns, screenRows);
 
     while (in.remaining_bytes() > 0) {
-        MarkedScreen& l = s.screen;
+        ScreenBuffer& l = s.screen;
         switch (in.ConsumeEnum<Change>()) {
             case Change::kWrite:
                 write(in, l);

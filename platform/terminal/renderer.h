@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "capabilities.h"
-#include "platform/memory_screen.h"
+#include "platform/screen_buffer.h"
+#include "screen_copy.h"
 
 namespace platform::terminal {
 
@@ -25,13 +26,11 @@ class Renderer {
   public:
     Renderer(Capabilities caps, bool utf8);
 
-    // Appends one frame to `out`: the changed cells, clipped to the window, then the cursor's
-    // position and visibility, inside synchronized output. Appends nothing when the terminal is
-    // already up to date. `written` marks, one byte per cell in the screen's layout, the cells
-    // the program has written. Capacity for the largest frame of the visible area is reserved
-    // in `out` first.
-    void renderFrame(const MemoryScreen& screen, const uint8_t* written, int windowColumns,
-                     int windowRows, std::string& out);
+    // Appends one frame to `out`: the changed cells of `screen` that the program has written,
+    // clipped to the window, then the cursor's position and visibility, inside synchronized
+    // output. Appends nothing when the terminal is already up to date. Capacity for the
+    // largest frame of the visible area is reserved in `out` first.
+    void renderFrame(const ScreenCopy& screen, int windowColumns, int windowRows, std::string& out);
 
     // The terminal's content is no longer known (resized, resumed): the next frame sends every
     // written cell, the colours and the cursor again.
@@ -65,17 +64,17 @@ class Renderer {
     // A frame's passes: the buffers fitted to the screen (and the terminal cleared after a
     // mode switch), the changed cells of each row, then the cursor's place, shape and
     // visibility. The first bytes of a frame begin synchronized output.
-    FrameArea prepareFrame(const MemoryScreen& screen, int windowColumns, int windowRows,
+    FrameArea prepareFrame(const ScreenCopy& screen, int windowColumns, int windowRows,
                            std::string& out);
-    void appendChangedCells(const MemoryScreen& screen, const uint8_t* written, int row,
-                            const FrameArea& area, std::string& out);
-    void appendCursor(const MemoryScreen& screen, const FrameArea& area, std::string& out);
+    void appendChangedCells(const ScreenCopy& screen, int row, const FrameArea& area,
+                            std::string& out);
+    void appendCursor(const ScreenCopy& screen, const FrameArea& area, std::string& out);
     void beginFrame(std::string& out);
 
     void appendCursorAddress(int row, int col, std::string& out);
     void appendAttribute(uint8_t attr, std::string& out);
     void appendGlyph(uint8_t code, std::string& out);
-    CursorState wantedCursor(const MemoryScreen& screen) const;
+    CursorState wantedCursor(const ScreenCopy& screen) const;
 
     Capabilities caps_;
     bool utf8_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/memory_screen.h"
+#include "terminal/screen_copy.h"
 
 namespace test_support {
 
@@ -35,8 +36,16 @@ struct ScreenUnderTest {
         screen.setCurType(&hidden, 0);
     }
 
+    // The screen as the renderer takes it: the cells, with the ones written here marked.
+    const platform::terminal::ScreenCopy& copy() {
+        copied.take(screen.buffer(), false);
+        copied.written = written;
+        return copied;
+    }
+
     platform::MemoryScreen screen;
     std::vector<uint8_t> written;
+    platform::terminal::ScreenCopy copied;
 };
 
 }  // namespace test_support

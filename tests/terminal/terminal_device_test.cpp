@@ -134,8 +134,8 @@ TEST(TerminalDevice, ServicesCallingItDirectlyStillMarkAndWakeTheFrameThread) {
     const char heart = 3;
     const uint8_t attr = 0x0C;
     ASSERT_EQ(VioWrtCharStrAtt(&heart, 1, 2, 3, &attr, 0), SERVICE_OK);
-    EXPECT_TRUE(device->written(2, 3));
-    EXPECT_FALSE(device->written(2, 4));
+    EXPECT_TRUE(device->buffer().written(2, 3));
+    EXPECT_FALSE(device->buffer().written(2, 4));
     const std::string first = pty.readUntilContains(kHeart);
     EXPECT_NE(first.find("\x1b[3;4H"), std::string::npos) << "the cell was not addressed";
     // A whole frame's time with nothing changing, so the frame thread goes idle.
