@@ -9,8 +9,13 @@
 
 namespace platform::terminal {
 
-KeyReader::KeyReader(int fd, const KeyStrings& keys, KeyReadiness& readiness, Owner& owner)
-    : fd_(fd), decoder_(keys), readiness_(readiness), owner_(owner) {}
+KeyReader::KeyReader(int fd, const KeyStrings& keys, KeyReadiness& readiness, int escapeDelayMillis,
+                     Owner& owner)
+    : fd_(fd),
+      decoder_(keys),
+      readiness_(readiness),
+      owner_(owner),
+      escapeDelayMillis_(escapeDelayMillis) {}
 
 uint16_t KeyReader::peek(KBDKEYINFO* key, uint16_t handle) const {
     if (handle != 0) return SERVICE_BAD_HANDLE;
@@ -38,11 +43,10 @@ bool KeyReader::readKeyboard(int timeoutMillis) {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
     // End of file or an error: the terminal has hung up.
     if (n <= 0) owner_.keyboardGone(n < 0 ? errno : EIO);
-    const bool wasAwaiting = decoder_.awaitingMore();
     decoder_.feed(bytes, static_cast<std::size_t>(n));
-    if (decoder_.awaitingMore() && !wasAwaiting) {
-        clock_gettime(CLOCK_MONOTONIC, &bytesPendingSince_);
-    }
+    // Each byte that comes gives the undecided ones the whole delay again: a sequence whose
+    // bytes arrive at most the delay apart is one key.
+    if (decoder_.awaitingMore()) clock_gettime(CLOCK_MONOTONIC, &bytesPendingSince_);
     return true;
 }
 
@@ -81,7 +85,7 @@ uint16_t KeyReader::read(KBDKEYINFO* key, uint16_t wait, uint16_t handle, void (
         int timeout = wait == KBD_WAIT ? -1 : 0;
         if (decoder_.awaitingMore()) {
             // A lone ESC, or half a sequence: more bytes soon, or it is decided as it stands.
-            const long left = kEscapeTimeoutMillis - millisSince(bytesPendingSince_);
+            const long left = escapeDelayMillis_ - millisSince(bytesPendingSince_);
             if (left <= 0) {
                 decoder_.expire();
                 continue;

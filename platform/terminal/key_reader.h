@@ -32,7 +32,9 @@ class KeyReader {
         ~Owner() = default;
     };
 
-    KeyReader(int fd, const KeyStrings& keys, KeyReadiness& readiness, Owner& owner);
+    // `escapeDelayMillis`: how long undecided bytes wait for the next one.
+    KeyReader(int fd, const KeyStrings& keys, KeyReadiness& readiness, int escapeDelayMillis,
+              Owner& owner);
 
     // A peek: the decoded keystroke, or only whether bytes wait.
     uint16_t peek(KBDKEYINFO* key, uint16_t handle) const;
@@ -54,7 +56,8 @@ class KeyReader {
     KeyDecoder decoder_;
     KeyReadiness& readiness_;
     Owner& owner_;
-    timespec bytesPendingSince_{};  // when the decoder began awaiting more bytes
+    const int escapeDelayMillis_;
+    timespec bytesPendingSince_{};  // when the last byte came while the decoder awaits more
 };
 
 }  // namespace platform::terminal

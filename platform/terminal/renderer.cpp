@@ -187,9 +187,8 @@ void Renderer::appendChangedCells(const ScreenCopy& screen, int row, const Frame
     const std::size_t rowStart = static_cast<std::size_t>(row) * screen.columns;
     for (int col = 0; col < last; ++col) {
         const std::size_t i = rowStart + col;
-        if (screen.written[i] == 0) continue;
-        // One load: character and attribute of the same write.
-        const uint16_t cell = screen.cellAt(i);
+        if (!screen.written[i]) continue;
+        const uint16_t cell = screen.cells[i];
         const uint8_t character = cell & 0xFF, attr = cell >> 8;
         const uint32_t value = cellValue(character, attr);
         if (shown_[i] == value) continue;

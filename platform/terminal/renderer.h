@@ -1,4 +1,4 @@
-// Turns the logical screen into the bytes that bring the terminal up to date.
+// Turns a copy of the logical screen into the bytes that bring the terminal up to date.
 //
 // The renderer remembers what the terminal shows (the front buffer) and sends only cells that
 // differ from it. What the terminal showed before the program started is unknown, so a cell the
@@ -26,10 +26,10 @@ class Renderer {
   public:
     Renderer(Capabilities caps, bool utf8);
 
-    // Appends one frame to `out`: the changed cells of `screen` that the program has written,
-    // clipped to the window, then the cursor's position and visibility, inside synchronized
-    // output. Appends nothing when the terminal is already up to date. Capacity for the
-    // largest frame of the visible area is reserved in `out` first.
+    // Appends one frame to `out`: the changed cells of `screen`, clipped to the window, then
+    // the cursor's position and visibility, inside synchronized output. Appends nothing when
+    // the terminal is already up to date. Only cells the copy marks as written are sent.
+    // Capacity for the largest frame of the visible area is reserved in `out` first.
     void renderFrame(const ScreenCopy& screen, int windowColumns, int windowRows, std::string& out);
 
     // The terminal's content is no longer known (resized, resumed): the next frame sends every

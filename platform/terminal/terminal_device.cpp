@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -36,6 +37,12 @@ bool localeIsUtf8() {
     const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
     freelocale(locale);
     return utf8;
+}
+
+// CONIO_CTRL_KEYS set and not "0": Ctrl+C, Ctrl+Z and Ctrl+\ are keys from the start.
+bool ctrlKeysAsKeysFromEnvironment() {
+    const char* setting = std::getenv("CONIO_CTRL_KEYS");
+    return setting != nullptr && *setting != '\0' && std::strcmp(setting, "0") != 0;
 }
 
 void sleepMilliseconds(uint32_t millis) {
@@ -73,7 +80,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::start(const Options& options, st
     signals.restoreBytes = device->restoreBytes_;
     signals.blockEndBytes = device->renderer_.capabilities().blockCursorEnd;
     if (!installSignalHandlers(signals, error)) return nullptr;
-    if (int rc = applyModesFromAnyGroup(device->input_, device->runningModes_)) {
+    if (int rc = applyModesFromAnyGroup(device->input_, device->runningModesNow())) {
         uninstallSignalHandlers();
         *error = std::string("cannot set the terminal's modes: ") + std::strerror(rc);
         return nullptr;
@@ -97,11 +104,13 @@ TerminalDevice::TerminalDevice(const Options& options, const termios& original, 
       owner_(getpid()),
       original_(original),
       runningModes_(runningModes(original)),
+      ctrlKeysAsKeys_(ctrlKeysAsKeysFromEnvironment()),
       buffer_(columns, rows),
       renderer_(std::move(caps), utf8),
       windowColumns_(columns),
       windowRows_(rows),
-      keys_(options.inputFd, renderer_.capabilities().keys, readiness_, *this) {
+      keys_(options.inputFd, renderer_.capabilities().keys, readiness_,
+            escapeDelayMillis(std::getenv("ESCDELAY")), *this) {
     if (writer_ < 0) writer_ = output_;
     buffer_.watchWrites(frameThread_);
     copy_.reserveLargest();
@@ -186,8 +195,14 @@ void TerminalDevice::restoreTerminal(bool fromSignal) {
     applyModesFromAnyGroup(input_, original_);
 }
 
+termios TerminalDevice::runningModesNow() const {
+    termios modes = runningModes_;
+    if (ctrlKeysAsKeys_.load()) modes.c_lflag &= ~ISIG;
+    return modes;
+}
+
 void TerminalDevice::enterModes() {
-    if (int rc = applyModesFromAnyGroup(input_, runningModes_)) {
+    if (int rc = applyModesFromAnyGroup(input_, runningModesNow())) {
         if (rc == EIO) terminalGone(rc);
     }
 }
@@ -272,6 +287,14 @@ uint16_t TerminalDevice::readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle
         return wait == KBD_WAIT ? SERVICE_NO_KEY : SERVICE_OK;
     }
     return keys_.read(key, wait, handle, nullptr, nullptr);
+}
+
+uint16_t TerminalDevice::setCtrlKeys(bool asKeys, uint16_t handle) {
+    if (handle != 0) return SERVICE_BAD_HANDLE;
+    ctrlKeysAsKeys_ = asKeys;
+    if (!active_) return SERVICE_OK;
+    return applyModesFromAnyGroup(input_, runningModesNow()) == 0 ? SERVICE_OK
+                                                                  : SERVICE_DEVICE_ERROR;
 }
 
 uint16_t TerminalDevice::beep(uint32_t, uint32_t duration) {

@@ -107,6 +107,8 @@ class TerminalDevice final : public Device, private FrameThread::Client, private
     // once, without KEY_STATUS_WAITING when none is complete.
     uint16_t readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) override;
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
+    // Clears or sets the terminal's ISIG in the running modes, and applies them now.
+    uint16_t setCtrlKeys(bool asKeys, uint16_t handle) override;
 
     ScreenBuffer* directBuffer() override { return &buffer_; }
     const KeyReadiness* directKeys() override { return &readiness_; }
@@ -152,7 +154,9 @@ class TerminalDevice final : public Device, private FrameThread::Client, private
     int writer_;  // output_ opened again, non-blocking, or output_ itself where that fails
     pid_t owner_;
     termios original_;
-    termios runningModes_;
+    termios runningModes_;  // with ISIG as at start: see runningModesNow
+    std::atomic<bool> ctrlKeysAsKeys_;
+    termios runningModesNow() const;
     // Sync end, colours reset, normal visible cursor. Starting with ESC, it also ends a sequence
     // that a frame cut short left unfinished.
     std::string restoreBytes_;

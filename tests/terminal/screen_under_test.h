@@ -36,16 +36,21 @@ struct ScreenUnderTest {
         screen.setCurType(&hidden, 0);
     }
 
-    // The screen as the renderer takes it: the cells, with the ones written here marked.
-    const platform::terminal::ScreenCopy& copy() {
-        copied.take(screen.buffer(), false);
-        copied.written = written;
-        return copied;
+    // The state as the renderer takes it.
+    platform::terminal::ScreenCopy copy() const {
+        platform::terminal::ScreenCopy c;
+        c.columns = screen.columns();
+        c.rows = screen.rows();
+        for (std::size_t i = 0; i < c.cellCount(); ++i) c.cells.push_back(screen.cellAt(i));
+        c.written.assign(written.begin(), written.begin() + static_cast<long>(c.cellCount()));
+        c.cursorRow = screen.cursorRow();
+        c.cursorColumn = screen.cursorColumn();
+        c.cursorShape = screen.cursorShape();
+        return c;
     }
 
     platform::MemoryScreen screen;
     std::vector<uint8_t> written;
-    platform::terminal::ScreenCopy copied;
 };
 
 }  // namespace test_support

@@ -47,6 +47,12 @@ class Device {
     // A word that, while it says nothing, means peekKey would answer "no key" and change
     // nothing; null: every peek is a virtual call.
     virtual const KeyReadiness* directKeys() { return nullptr; }
+
+    // Only a terminal has keys that raise signals; every other device has nothing to change.
+    virtual uint16_t setCtrlKeys(bool asKeys, uint16_t handle) {
+        (void)asKeys;
+        return handle == 0 ? SERVICE_OK : SERVICE_BAD_HANDLE;
+    }
 };
 
 // Makes `device` answer every service call from now on; nullptr goes back to the null device.
