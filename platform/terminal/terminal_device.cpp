@@ -1,7 +1,5 @@
 #include "terminal_device.h"
 
-#include <langinfo.h>
-#include <locale.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "locale_charset.h"
 #include "platform/device.h"
 #include "signal_events.h"
 #include "tty.h"
@@ -29,16 +28,6 @@ constexpr long kNanosPerMilli = 1000000;
 bool handedBack() { return terminalHandedBack(); }
 bool handedBackOrSignalled() { return terminalHandedBack() || quitOrStopPending(); }
 
-// The locale's character set as the environment sets it, without changing the program's own
-// locale.
-bool localeIsUtf8() {
-    locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    if (locale == static_cast<locale_t>(nullptr)) return false;
-    const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
-    freelocale(locale);
-    return utf8;
-}
-
 // CONIO_CTRL_KEYS set and not "0": Ctrl+C, Ctrl+Z and Ctrl+\ are keys from the start.
 bool ctrlKeysAsKeysFromEnvironment() {
     const char* setting = std::getenv("CONIO_CTRL_KEYS");
@@ -55,6 +44,8 @@ void sleepMilliseconds(uint32_t millis) {
 }  // namespace
 
 std::unique_ptr<TerminalDevice> TerminalDevice::start(const Options& options, std::string* error) {
+    // Started in the background: the shell's modes and size are read once it is ours.
+    waitForForeground(options.inputFd);
     termios original{};
     if (int rc = readModes(options.inputFd, &original)) {
         *error = std::string("the keyboard is not a terminal: ") + std::strerror(rc);
