@@ -40,6 +40,7 @@ class NullDevice final : public Device {
     uint16_t peekKey(KBDKEYINFO*, uint16_t) override { return SERVICE_NO_DEVICE; }
     uint16_t readKey(KBDKEYINFO*, uint16_t, uint16_t) override { return SERVICE_NO_DEVICE; }
     uint16_t beep(uint32_t, uint32_t) override { return SERVICE_NO_DEVICE; }
+    uint16_t setCtrlKeys(bool, uint16_t) override { return SERVICE_NO_DEVICE; }
 };
 
 // Constant-initialised, so a device installed from another unit's static initialiser is never
@@ -143,6 +144,10 @@ uint16_t KbdCharIn(KBDKEYINFO* key, uint16_t wait, uint16_t handle) {
 
 uint16_t DosBeep(uint32_t frequency, uint32_t duration) {
     return current->beep(frequency, duration);
+}
+
+uint16_t KbdSetCtrlKeys(uint16_t asKeys, uint16_t handle) {
+    return current->setCtrlKeys(asKeys != 0, handle);
 }
 
 }  // extern "C"

@@ -43,6 +43,12 @@ bool exactColorsAsked() {
     return colors != nullptr && std::strcmp(colors, "exact") == 0;
 }
 
+// CONIO_CTRL_KEYS set and not "0": Ctrl+C, Ctrl+Z and Ctrl+\ are keys from the start.
+bool ctrlKeysAsKeysFromEnvironment() {
+    const char* setting = std::getenv("CONIO_CTRL_KEYS");
+    return setting != nullptr && *setting != '\0' && std::strcmp(setting, "0") != 0;
+}
+
 void sleepMilliseconds(uint32_t millis) {
     timespec wanted{static_cast<time_t>(millis / 1000),
                     static_cast<long>(millis % 1000) * kNanosPerMilli};
@@ -80,7 +86,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::start(const Options& options, st
     signals.restoreBytes = device->renderer_.restoreBytes(false);
     signals.restoreBytesAfterBlock = device->renderer_.restoreBytes(true);
     if (!installSignalHandlers(signals, error)) return nullptr;
-    if (int rc = applyModesFromAnyGroup(device->input_, device->runningModes_)) {
+    if (int rc = applyModesFromAnyGroup(device->input_, device->runningModesNow())) {
         uninstallSignalHandlers();
         *error = std::string("cannot set the terminal's modes: ") + std::strerror(rc);
         return nullptr;
@@ -105,11 +111,13 @@ TerminalDevice::TerminalDevice(const Options& options, const termios& original, 
       owner_(getpid()),
       original_(original),
       runningModes_(runningModes(original)),
+      ctrlKeysAsKeys_(ctrlKeysAsKeysFromEnvironment()),
       // The screen starts blank in its plain attribute: that text is the terminal's own colours.
       renderer_(std::move(caps), utf8, {MemoryScreen::kBlankAttr, !exactColors}),
       windowColumns_(columns),
       windowRows_(rows),
-      decoder_(renderer_.capabilities().keys) {
+      decoder_(renderer_.capabilities().keys),
+      escapeDelayMillis_(escapeDelayMillis(std::getenv("ESCDELAY"))) {
     if (writer_ < 0) writer_ = output_;
     noticeChangesIn(frameThread_);
     takeKeysFrom(&frameThread_.keyWaitingFlag());
@@ -223,8 +231,14 @@ void TerminalDevice::restoreTerminal(bool fromSignal) {
     applyModesFromAnyGroup(input_, original_);
 }
 
+termios TerminalDevice::runningModesNow() const {
+    termios modes = runningModes_;
+    if (ctrlKeysAsKeys_.load()) modes.c_lflag &= ~ISIG;
+    return modes;
+}
+
 void TerminalDevice::enterModes() {
-    if (int rc = applyModesFromAnyGroup(input_, runningModes_)) {
+    if (int rc = applyModesFromAnyGroup(input_, runningModesNow())) {
         if (rc == EIO) terminalGone(rc);
     }
 }
@@ -331,11 +345,10 @@ bool TerminalDevice::readKeyboard(int timeoutMillis) {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
     // End of file or an error: the terminal has hung up.
     if (n <= 0) terminalGone(n < 0 ? errno : EIO);
-    const bool wasAwaiting = decoder_.awaitingMore();
     decoder_.feed(bytes, static_cast<std::size_t>(n));
-    if (decoder_.awaitingMore() && !wasAwaiting) {
-        clock_gettime(CLOCK_MONOTONIC, &bytesPendingSince_);
-    }
+    // Each byte that comes gives the undecided ones the whole delay again: a sequence whose
+    // bytes arrive at most the delay apart is one key.
+    if (decoder_.awaitingMore()) clock_gettime(CLOCK_MONOTONIC, &bytesPendingSince_);
     return true;
 }
 
@@ -370,7 +383,7 @@ uint16_t TerminalDevice::readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle
         int timeout = wait == KBD_WAIT ? -1 : 0;
         if (decoder_.awaitingMore()) {
             // A lone ESC, or half a sequence: more bytes soon, or it is decided as it stands.
-            const long left = kEscapeTimeoutMillis - millisSince(bytesPendingSince_);
+            const long left = escapeDelayMillis_ - millisSince(bytesPendingSince_);
             if (left <= 0) {
                 decoder_.expire();
                 continue;
@@ -382,6 +395,14 @@ uint16_t TerminalDevice::readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle
             return SERVICE_OK;
         }
     }
+}
+
+uint16_t TerminalDevice::setCtrlKeys(bool asKeys, uint16_t handle) {
+    if (handle != 0) return SERVICE_BAD_HANDLE;
+    ctrlKeysAsKeys_ = asKeys;
+    if (!active_) return SERVICE_OK;
+    return applyModesFromAnyGroup(input_, runningModesNow()) == 0 ? SERVICE_OK
+                                                                  : SERVICE_DEVICE_ERROR;
 }
 
 uint16_t TerminalDevice::beep(uint32_t, uint32_t duration) {

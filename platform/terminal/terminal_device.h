@@ -77,6 +77,8 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
     // once, without KEY_STATUS_WAITING when none is complete.
     uint16_t readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) override;
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
+    // Clears or sets the terminal's ISIG in the running modes, and applies them now.
+    uint16_t setCtrlKeys(bool asKeys, uint16_t handle) override;
 
     int windowColumns() const { return windowColumns_.load(std::memory_order_relaxed); }
     int windowRows() const { return windowRows_.load(std::memory_order_relaxed); }
@@ -121,7 +123,9 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
     int writer_;  // output_ opened again, non-blocking, or output_ itself where that fails
     pid_t owner_;
     termios original_;
-    termios runningModes_;
+    termios runningModes_;  // with ISIG as at start: see runningModesNow
+    std::atomic<bool> ctrlKeysAsKeys_;
+    termios runningModesNow() const;
     // The renderer's restore, prepared for an ending that cannot take the frame lock: sync end,
     // colours reset, cursor shown; and the same with a block cursor's shape ended.
     std::string restoreBytes_;
@@ -138,7 +142,8 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
 
     // The program's thread alone reads keys.
     KeyDecoder decoder_;
-    timespec bytesPendingSince_{};  // when the decoder began awaiting more bytes
+    const int escapeDelayMillis_;   // how long an undecided byte waits for the next
+    timespec bytesPendingSince_{};  // when the last byte came while the decoder awaits more
 
     FrameThread frameThread_;
 };

@@ -93,6 +93,10 @@ uint16_t KbdPeek(KBDKEYINFO* key, uint16_t handle);
  * once, fbStatus without KEY_STATUS_WAITING when none is waiting. */
 uint16_t KbdCharIn(KBDKEYINFO* key, uint16_t wait, uint16_t handle);
 uint16_t DosBeep(uint32_t frequency, uint32_t duration);
+/* Whether Ctrl+C, Ctrl+Z and Ctrl+\ come as keys (characters 3, 26, 28; asKeys 1) or, as they do
+ * at start, interrupt, stop and quit the program (asKeys 0). A device without such keys accepts
+ * either. */
+uint16_t KbdSetCtrlKeys(uint16_t asKeys, uint16_t handle);
 
 #ifdef __cplusplus
 }
