@@ -1,7 +1,5 @@
 #include "terminal_device.h"
 
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -13,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "locale_charset.h"
 #include "platform/device.h"
 #include "signal_events.h"
 #include "tty.h"
@@ -26,16 +25,6 @@ constexpr int kExitTerminalGone = 1;
 constexpr long kNanosPerMilli = 1000000;
 // A write waiting for a terminal that takes nothing looks at the signal events this often.
 constexpr int kWriteWaitSliceMillis = 100;
-
-// The locale's character set as the environment sets it, without changing the program's own
-// locale.
-bool localeIsUtf8() {
-    locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    if (locale == static_cast<locale_t>(nullptr)) return false;
-    const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
-    freelocale(locale);
-    return utf8;
-}
 
 // CONIO_COLORS=exact: plain text in the old console's light grey on black.
 bool exactColorsAsked() {
@@ -59,6 +48,8 @@ void sleepMilliseconds(uint32_t millis) {
 }  // namespace
 
 std::unique_ptr<TerminalDevice> TerminalDevice::start(const Options& options, std::string* error) {
+    // Started in the background: the shell's modes and size are read once it is ours.
+    waitForForeground(options.inputFd);
     termios original{};
     if (int rc = readModes(options.inputFd, &original)) {
         *error = std::string("the keyboard is not a terminal: ") + std::strerror(rc);

@@ -45,7 +45,8 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
     };
 
     // Reads the terminal's modes, capabilities and size, enters the running modes and starts
-    // the frame thread. Nothing is sent until the program writes. On failure, nullptr with
+    // the frame thread; started in the background, it first waits for the foreground
+    // (waitForForeground). Nothing is sent until the program writes. On failure, nullptr with
     // `error` saying what failed, and the terminal as it was.
     static std::unique_ptr<TerminalDevice> start(const Options& options, std::string* error);
 
