@@ -48,10 +48,11 @@ struct Prepared {
     int restoreFd = -1;
     int wakeFd = -1;
     termios original{};
+    // The restore bytes, and those for a terminal that shows the program's block cursor.
     char bytes[512] = {};
     std::size_t size = 0;
-    char blockEnd[64] = {};
-    std::size_t blockEndSize = 0;
+    char bytesAfterBlock[512] = {};
+    std::size_t sizeAfterBlock = 0;
 };
 constinit Prepared prepared;
 
@@ -66,17 +67,15 @@ bool contains(const auto& list, int sig) {
     return std::find(std::begin(list), std::end(list), sig) != std::end(list);
 }
 
-// The restore bytes, and the end of a block cursor where one is shown. They start with ESC,
+// The restore bytes, those that end a block cursor where one is shown. They start with ESC,
 // which ends any escape sequence that an interrupted frame left unfinished.
 void writeRestoreBytes() {
     if (prepared.restoreFd < 0) return;
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    writeBounded(prepared.restoreFd, prepared.bytes, prepared.size, kRestoreWaitMillis);
-    const long left = kRestoreWaitMillis - millisSince(start);
-    if (blockShapeShown.load(std::memory_order_relaxed) && left > 0) {
-        writeBounded(prepared.restoreFd, prepared.blockEnd, prepared.blockEndSize,
-                     static_cast<int>(left));
+    if (blockShapeShown.load(std::memory_order_relaxed)) {
+        writeBounded(prepared.restoreFd, prepared.bytesAfterBlock, prepared.sizeAfterBlock,
+                     kRestoreWaitMillis);
+    } else {
+        writeBounded(prepared.restoreFd, prepared.bytes, prepared.size, kRestoreWaitMillis);
     }
 }
 
@@ -189,7 +188,7 @@ bool installSignalHandlers(const SignalSetup& setup, std::string* error) {
         return false;
     }
     if (setup.restoreBytes.size() > sizeof prepared.bytes ||
-        setup.blockEndBytes.size() > sizeof prepared.blockEnd) {
+        setup.restoreBytesAfterBlock.size() > sizeof prepared.bytesAfterBlock) {
         *error = "the terminal's reset sequence is too long";
         return false;
     }
@@ -200,8 +199,9 @@ bool installSignalHandlers(const SignalSetup& setup, std::string* error) {
     prepared.original = setup.original;
     std::memcpy(prepared.bytes, setup.restoreBytes.data(), setup.restoreBytes.size());
     prepared.size = setup.restoreBytes.size();
-    std::memcpy(prepared.blockEnd, setup.blockEndBytes.data(), setup.blockEndBytes.size());
-    prepared.blockEndSize = setup.blockEndBytes.size();
+    std::memcpy(prepared.bytesAfterBlock, setup.restoreBytesAfterBlock.data(),
+                setup.restoreBytesAfterBlock.size());
+    prepared.sizeAfterBlock = setup.restoreBytesAfterBlock.size();
     blockShapeShown.store(false);
     recordedEvents.store(0);
     recordedQuit.store(0);
@@ -259,6 +259,8 @@ bool quitOrStopPending() {
 }
 
 void noteBlockShapeShown(bool shown) { blockShapeShown.store(shown, std::memory_order_relaxed); }
+
+bool blockShapeNoted() { return blockShapeShown.load(std::memory_order_relaxed); }
 
 bool terminalHandedBack() { return handedBack.load(std::memory_order_relaxed); }
 
