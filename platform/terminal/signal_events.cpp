@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <pthread.h>
-#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "alt_stack.h"
 #include "tty.h"
 
 namespace platform::terminal {
@@ -41,10 +41,6 @@ constexpr int kRaisedByTheCpu[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIG
 constexpr int kFatalByDefault[] = {SIGXCPU,   SIGXFSZ, SIGPIPE, SIGUSR1, SIGUSR2, SIGTRAP,  SIGSYS,
                                    SIGVTALRM, SIGPROF, SIGALRM, SIGIO,   SIGPWR,  SIGSTKFLT};
 
-// The alternate stack given to a thread that has none: enough for the restore, and for the
-// handler that the signal is passed on to.
-constexpr std::size_t kAltStackBytes = 64 * 1024;
-
 // What the handlers need, fixed at installation.
 struct Prepared {
     pid_t owner = -1;  // a forked child is not the device's: its signals take their course
@@ -52,52 +48,34 @@ struct Prepared {
     int restoreFd = -1;
     int wakeFd = -1;
     termios original{};
+    // The restore bytes, and those for a terminal that shows the program's block cursor.
     char bytes[512] = {};
     std::size_t size = 0;
-    char blockEnd[64] = {};
-    std::size_t blockEndSize = 0;
+    char bytesAfterBlock[512] = {};
+    std::size_t sizeAfterBlock = 0;
 };
 constinit Prepared prepared;
 
 constinit struct sigaction previous[NSIG] = {};
 constinit bool caught[NSIG] = {};
 constinit bool installed = false;
-constinit void* altStack = nullptr;
+// The program's thread's, where it has none of its own: enough for the restore, and for the
+// handler that the signal is passed on to.
+constinit AltStack programStack;
 
 bool contains(const auto& list, int sig) {
     return std::find(std::begin(list), std::end(list), sig) != std::end(list);
 }
 
-// Writes `size` bytes without ever blocking in write, waiting for room at most
-// kRestoreWaitMillis from `start`.
-void writeBounded(const char* data, std::size_t size, const timespec& start) {
-    const int fd = prepared.restoreFd;
-    std::size_t left = size;
-    while (left > 0) {
-        const ssize_t n = write(fd, data, left);
-        if (n > 0) {
-            data += n;
-            left -= static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0 || errno != EAGAIN) return;
-        const long wait = kRestoreWaitMillis - millisSince(start);
-        if (wait <= 0) return;
-        pollfd ready{fd, POLLOUT, 0};
-        poll(&ready, 1, static_cast<int>(wait));
-    }
-}
-
-// The restore bytes, and the end of a block cursor where one is shown. They start with ESC,
+// The restore bytes, those that end a block cursor where one is shown. They start with ESC,
 // which ends any escape sequence that an interrupted frame left unfinished.
 void writeRestoreBytes() {
     if (prepared.restoreFd < 0) return;
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    writeBounded(prepared.bytes, prepared.size, start);
     if (blockShapeShown.load(std::memory_order_relaxed)) {
-        writeBounded(prepared.blockEnd, prepared.blockEndSize, start);
+        writeBounded(prepared.restoreFd, prepared.bytesAfterBlock, prepared.sizeAfterBlock,
+                     kRestoreWaitMillis);
+    } else {
+        writeBounded(prepared.restoreFd, prepared.bytes, prepared.size, kRestoreWaitMillis);
     }
 }
 
@@ -202,39 +180,6 @@ bool install(int sig, const struct sigaction& action, std::string* error) {
     return true;
 }
 
-// An alternate stack for this thread, so a stack overflow is restored too; none where the
-// program has its own.
-void giveThisThreadAnAltStack() {
-    stack_t current{};
-    if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;
-    void* memory = mmap(nullptr, kAltStackBytes, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (memory == MAP_FAILED) return;
-    stack_t stack{};
-    stack.ss_sp = memory;
-    stack.ss_size = kAltStackBytes;
-    if (sigaltstack(&stack, nullptr) != 0) {
-        munmap(memory, kAltStackBytes);
-        return;
-    }
-    altStack = memory;
-}
-
-void removeAltStack() {
-    if (altStack == nullptr) return;
-    stack_t current{};
-    // Only this thread's own can be taken away; another thread's stays, as it may still run on
-    // it.
-    if (sigaltstack(nullptr, &current) != 0 || current.ss_sp != altStack ||
-        (current.ss_flags & SS_ONSTACK)) {
-        return;
-    }
-    stack_t off{};
-    off.ss_flags = SS_DISABLE;
-    if (sigaltstack(&off, nullptr) == 0) munmap(altStack, kAltStackBytes);
-    altStack = nullptr;
-}
-
 }  // namespace
 
 bool installSignalHandlers(const SignalSetup& setup, std::string* error) {
@@ -243,7 +188,7 @@ bool installSignalHandlers(const SignalSetup& setup, std::string* error) {
         return false;
     }
     if (setup.restoreBytes.size() > sizeof prepared.bytes ||
-        setup.blockEndBytes.size() > sizeof prepared.blockEnd) {
+        setup.restoreBytesAfterBlock.size() > sizeof prepared.bytesAfterBlock) {
         *error = "the terminal's reset sequence is too long";
         return false;
     }
@@ -254,8 +199,9 @@ bool installSignalHandlers(const SignalSetup& setup, std::string* error) {
     prepared.original = setup.original;
     std::memcpy(prepared.bytes, setup.restoreBytes.data(), setup.restoreBytes.size());
     prepared.size = setup.restoreBytes.size();
-    std::memcpy(prepared.blockEnd, setup.blockEndBytes.data(), setup.blockEndBytes.size());
-    prepared.blockEndSize = setup.blockEndBytes.size();
+    std::memcpy(prepared.bytesAfterBlock, setup.restoreBytesAfterBlock.data(),
+                setup.restoreBytesAfterBlock.size());
+    prepared.sizeAfterBlock = setup.restoreBytesAfterBlock.size();
     blockShapeShown.store(false);
     recordedEvents.store(0);
     recordedQuit.store(0);
@@ -290,7 +236,8 @@ bool installSignalHandlers(const SignalSetup& setup, std::string* error) {
             return false;
         }
     }
-    giveThisThreadAnAltStack();
+    // A stack overflow on the program's thread is restored too.
+    if (programStack.allocate()) programStack.use();
     installed = true;
     return true;
 }
@@ -298,7 +245,7 @@ bool installSignalHandlers(const SignalSetup& setup, std::string* error) {
 void uninstallSignalHandlers() {
     if (!installed) return;
     restorePrevious();
-    removeAltStack();
+    programStack.stopUsing();
     installed = false;
 }
 
@@ -312,6 +259,8 @@ bool quitOrStopPending() {
 }
 
 void noteBlockShapeShown(bool shown) { blockShapeShown.store(shown, std::memory_order_relaxed); }
+
+bool blockShapeNoted() { return blockShapeShown.load(std::memory_order_relaxed); }
 
 bool terminalHandedBack() { return handedBack.load(std::memory_order_relaxed); }
 
