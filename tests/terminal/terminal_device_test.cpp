@@ -277,7 +277,7 @@ TEST(TerminalDevice, PlainTextColoursFollowTheEnvironment) {
         auto device = startOn(pty);
         unsetenv("CONIO_COLORS");
         ASSERT_NE(device, nullptr);
-        const uint8_t plain = platform::MemoryScreen::kBlankAttr, blue = 0x1F;
+        const uint8_t plain = platform::ScreenBuffer::kBlankAttr, blue = 0x1F;
         device->writeCharStrAttr("ab", 2, 0, 0, &plain, 0);
         device->writeCharStrAttr("c", 1, 0, 2, &blue, 0);
         device->finish();
