@@ -34,14 +34,14 @@ constexpr int kDefaultColumns = 80;
 constexpr int kDefaultRows = 25;
 
 // A screen size from the environment, as the shell sets COLUMNS and LINES; `fallback` when the
-// variable is unset or not a positive number. The screen clamps it to its own largest size.
+// variable is unset or not a positive number. Clamped to the largest screen.
 int sizeFromEnvironment(const char* variable, int fallback) {
     const char* value = std::getenv(variable);
     if (value == nullptr) return fallback;
     char* end = nullptr;
     const long size = std::strtol(value, &end, 10);
     if (end == value || *end != '\0' || size < 1) return fallback;
-    return static_cast<int>(std::min<long>(size, platform::MemoryScreen::kMaxSize));
+    return static_cast<int>(std::min<long>(size, platform::ScreenBuffer::kMaxSize));
 }
 
 // The console's text, as plain text, in order with what the program prints itself.

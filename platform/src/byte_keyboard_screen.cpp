@@ -1,6 +1,7 @@
 #include "platform/byte_keyboard_screen.h"
 
 #include <poll.h>
+#include <time.h>
 
 #include <cerrno>
 
@@ -22,7 +23,7 @@ bool readable(std::FILE* stream) {
 }  // namespace
 
 ByteKeyboardScreen::ByteKeyboardScreen(std::FILE* input, int columns, int rows)
-    : MemoryScreen(columns, rows), input_(input) {}
+    : buffer_(columns, rows), input_(input) {}
 
 int ByteKeyboardScreen::nextByte(bool wait) {
     if (ended_ || (!wait && !readable(input_))) return -1;
@@ -63,6 +64,14 @@ uint16_t ByteKeyboardScreen::readKey(KBDKEYINFO* key, uint16_t wait, uint16_t ha
     if (byte < 0) return ended_ && wait == KBD_WAIT ? SERVICE_NO_KEY : SERVICE_OK;
     key->character = static_cast<uint8_t>(byte);
     key->fbStatus = KEY_STATUS_WAITING;
+    return SERVICE_OK;
+}
+
+uint16_t ByteKeyboardScreen::beep(uint32_t, uint32_t duration) {
+    timespec wanted{static_cast<time_t>(duration / 1000),
+                    static_cast<long>(duration % 1000) * 1000000L};
+    while (nanosleep(&wanted, &wanted) == -1 && errno == EINTR) {
+    }
     return SERVICE_OK;
 }
 
