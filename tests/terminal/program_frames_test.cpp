@@ -3,6 +3,7 @@
 // a clear-and-redraw loop shows no half-drawn picture whatever paces it; text and words stored
 // in the video buffer show while the program sleeps; scrolled text ends exactly on the screen.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <time.h>
 
 #include <algorithm>
@@ -287,6 +288,8 @@ TEST(ProgramFrames, ScrolledTextEndsExactlyOnTheScreen) {
     PseudoTerminal pty(kColumns, kRows);
     ProgramOnTerminal program(pty, {kScroll, "100000"});
     ASSERT_TRUE(program.waitWhileReading());
+    EXPECT_TRUE(WIFEXITED(program.status()) && WEXITSTATUS(program.status()) == 0)
+        << "status " << program.status();
     Emulator vt(kColumns, kRows);
     vt.feed(program.output());
     for (int r = 0; r < kRows - 1; ++r) {
