@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "emulator.h"
+#include "platform/code_pages.h"
 #include "platform/memory_screen.h"
 #include "terminal/capabilities.h"
-#include "terminal/cp437.h"
 #include "terminal/marked_screen.h"
 #include "terminal/palette.h"
 #include "terminal/renderer.h"
@@ -116,9 +116,9 @@ struct Session {
 };
 
 uint32_t expectedCodePoint(uint8_t code, bool utf8) {
-    return utf8 ? static_cast<uint32_t>(platform::terminal::unicodeOf(code))
+    return utf8 ? static_cast<uint32_t>(platform::kCodePage437.unicodeOf(code))
                 : static_cast<uint32_t>(
-                      static_cast<unsigned char>(platform::terminal::asciiOf(code)));
+                      static_cast<unsigned char>(platform::kCodePage437.asciiOf(code)));
 }
 
 void checkCell(const Session& s, int r, int c) {

@@ -18,6 +18,7 @@
 #include "console_stdio.h"
 #include "platform/device.h"
 #include "terminal/terminal_device.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -47,11 +48,16 @@ class TerminalSession {
         }
         platform::installDevice(device_.get());
         videoStartup();
+        console::applyCodePageSetting();
         console::putStreamsOnConsole(console::streamsOnTerminal(fd));
     }
 
-    // Static destruction runs at exit, after main has returned or exit was called.
-    ~TerminalSession() { console::giveStreamsBack(); }
+    // Static destruction runs at exit, after main has returned or exit was called. A byte left
+    // waiting for the rest of a UTF-8 character is shown before the last frame.
+    ~TerminalSession() {
+        console::settleText();
+        console::giveStreamsBack();
+    }
 
   private:
     std::unique_ptr<platform::terminal::TerminalDevice> device_;

@@ -4,7 +4,6 @@
 #include <atomic>
 
 #include "ansi_cursor_address.h"
-#include "cp437.h"
 #include "palette.h"
 #include "terminfo.h"
 
@@ -69,6 +68,12 @@ std::size_t Renderer::largestFrame(int columns, int rows) const {
     return cells * cellBytesMax_ + frameBytesMax_;
 }
 
+void Renderer::setCodePage(const CodePage& page) {
+    if (&page == codePage_) return;
+    codePage_ = &page;
+    forgetTerminal();
+}
+
 void Renderer::forgetTerminal() {
     std::fill(shown_.begin(), shown_.end(), kUnknownCell);
     termRow_ = termCol_ = -1;
@@ -122,9 +127,9 @@ void Renderer::appendAttribute(uint8_t attr, std::string& out) {
 
 void Renderer::appendGlyph(uint8_t code, std::string& out) {
     if (utf8_) {
-        out += utf8Of(code);
+        out += codePage_->utf8Of(code);
     } else {
-        out += asciiOf(code);
+        out += codePage_->asciiOf(code);
     }
 }
 
@@ -208,7 +213,7 @@ void Renderer::appendChangedCells(const MemoryScreen& screen, const uint8_t* wri
         if (++termCol_ >= area.windowColumns) {
             // After the last column the terminal waits to wrap; where it stands is unsure.
             termRow_ = termCol_ = -1;
-        } else if (utf8_ && widthIsAmbiguous(character)) {
+        } else if (utf8_ && codePage_->widthIsAmbiguous(character)) {
             // A terminal set up for East Asian text draws this glyph two columns wide, others
             // one: the column is unsure, so the next cell is addressed.
             termCol_ = -1;

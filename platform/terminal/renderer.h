@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "capabilities.h"
+#include "platform/code_pages.h"
 #include "platform/memory_screen.h"
 
 namespace platform::terminal {
@@ -36,6 +37,10 @@ class Renderer {
     // The terminal's content is no longer known (resized, resumed): the next frame sends every
     // written cell, the colours and the cursor again.
     void forgetTerminal();
+
+    // The page whose characters show the cells' codes (437 until set). A new page forgets what
+    // the terminal shows, so the next frame sends every written cell in its characters.
+    void setCodePage(const CodePage& page);
 
     // The next frame clears the terminal first (after a mode switch), then sends every written
     // cell.
@@ -79,6 +84,7 @@ class Renderer {
 
     Capabilities caps_;
     bool utf8_;
+    const CodePage* codePage_ = &kCodePage437;
     bool clearPending_ = false;
     bool frameBegun_ = false;  // this frame has begun synchronized output
 

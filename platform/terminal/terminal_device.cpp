@@ -279,6 +279,21 @@ uint16_t TerminalDevice::setMode(const VIOMODEINFO* mode, uint16_t handle) {
     return rc;
 }
 
+uint16_t TerminalDevice::setCodePage(uint16_t codePage, uint16_t handle) {
+    uint16_t rc;
+    {
+        std::lock_guard lock(frameLock_);
+        rc = MarkedScreen::setCodePage(codePage, handle);
+        // Cells already shown are sent again in the new page's characters.
+        if (rc == SERVICE_OK) renderer_.setCodePage(this->codePage());
+    }
+    if (rc == SERVICE_OK) {
+        decoder_.setCodePage(this->codePage());
+        frameThread_.noteChange();
+    }
+    return rc;
+}
+
 uint16_t TerminalDevice::setCurType(const VIOCURSORINFO* cursor, uint16_t handle) {
     const uint16_t rc = MemoryScreen::setCurType(cursor, handle);
     if (rc == SERVICE_OK) frameThread_.noteChange();
@@ -369,6 +384,12 @@ uint16_t TerminalDevice::beep(uint32_t, uint32_t duration) {
     // A terminal bell has no pitch; the duration is kept, as the program waits for the beep.
     sleepMilliseconds(duration);
     return SERVICE_OK;
+}
+
+uint16_t TerminalDevice::toneOn(uint32_t frequency) {
+    // A terminal cannot hold a tone, nor give it a pitch: the bell rings once as it starts.
+    if (active_) frameThread_.requestBell();
+    return MarkedScreen::toneOn(frequency);
 }
 
 }  // namespace platform::terminal

@@ -73,7 +73,12 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
     // decodes one keystroke. KBD_WAIT blocks in poll() until one comes; KBD_NOWAIT returns at
     // once, without KEY_STATUS_WAITING when none is complete.
     uint16_t readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) override;
+    // A new page: the renderer shows the cells and the key decoder turns typed characters
+    // into codes in it.
+    uint16_t setCodePage(uint16_t codePage, uint16_t handle) override;
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
+    // The bell, once; the tone is recorded as the memory screen records it.
+    uint16_t toneOn(uint32_t frequency) override;
 
     int windowColumns() const { return windowColumns_.load(std::memory_order_relaxed); }
     int windowRows() const { return windowRows_.load(std::memory_order_relaxed); }

@@ -6,15 +6,14 @@
 #include <random>
 
 #include "emulator.h"
+#include "platform/code_pages.h"
 #include "screen_under_test.h"
-#include "terminal/cp437.h"
 #include "terminal/palette.h"
 #include "terminal/renderer.h"
 
 using platform::terminal::ansiCapabilities;
 using platform::terminal::ansiColorOf;
 using platform::terminal::Renderer;
-using platform::terminal::unicodeOf;
 using test_support::Emulator;
 using test_support::ScreenUnderTest;
 
@@ -35,7 +34,7 @@ void expectSameScreen(const ScreenUnderTest& s, const Emulator& vt, int frame) {
             }
             const uint8_t code = s.screen.charAt(r, c);
             const uint8_t attr = s.screen.attrAt(r, c);
-            EXPECT_EQ(cell.chars[0], static_cast<uint32_t>(unicodeOf(code)));
+            EXPECT_EQ(cell.chars[0], static_cast<uint32_t>(platform::kCodePage437.unicodeOf(code)));
             const uint8_t fg = ansiColorOf(attr & 0x0F);
             EXPECT_EQ(Emulator::indexOf(cell.fg), fg & 7);
             EXPECT_EQ(cell.attrs.bold, (fg & 8) ? 1u : 0u);

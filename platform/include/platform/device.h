@@ -31,7 +31,11 @@ class Device {
                                 uint16_t lines, const uint8_t* cell, uint16_t handle) = 0;
     virtual uint16_t peekKey(KBDKEYINFO* key, uint16_t handle) = 0;
     virtual uint16_t readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) = 0;
+    virtual uint16_t getCodePage(uint16_t* codePage, uint16_t handle) = 0;
+    virtual uint16_t setCodePage(uint16_t codePage, uint16_t handle) = 0;
     virtual uint16_t beep(uint32_t frequency, uint32_t duration) = 0;
+    virtual uint16_t toneOn(uint32_t frequency) = 0;
+    virtual uint16_t toneOff() = 0;
 };
 
 // Makes `device` answer every service call from now on; nullptr goes back to the null device.

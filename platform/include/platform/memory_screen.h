@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/change_notice.h"
+#include "platform/code_pages.h"
 #include "platform/device.h"
 #include "platform/zeroed_allocator.h"
 
@@ -85,7 +87,12 @@ class MemoryScreen : public Device {
     // waiting and none scheduled a KBD_WAIT read returns SERVICE_NO_KEY at once; a scheduled
     // keystroke arrives at once (the wait is the time that passes).
     uint16_t readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) override;
+    uint16_t getCodePage(uint16_t* codePage, uint16_t handle) override;
+    uint16_t setCodePage(uint16_t codePage, uint16_t handle) override;
+    // Beeps and tones are recorded (beeps()), a tone when it ends, with the time it sounded.
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
+    uint16_t toneOn(uint32_t frequency) override;
+    uint16_t toneOff() override;
 
     // One character written as writeCharStrAttr writes a run of one. Inline, so that where the
     // services call the memory screen directly, the glyph's write is a check and a store (and
@@ -152,7 +159,17 @@ class MemoryScreen : public Device {
     bool takeKey(Keystroke* key = nullptr);
     std::size_t keysWaiting() const { return keys_.size(); }
 
-    int beepCount() const { return beeps_; }
+    // The page the cells' codes are read in. Another thread may read it while the program
+    // sets it.
+    const CodePage& codePage() const { return *loadRelaxed(codePage_); }
+
+    // A beep or a tone that has ended: its frequency and how long it sounded.
+    struct Beep {
+        uint32_t frequency = 0;
+        uint32_t milliseconds = 0;
+    };
+    const std::vector<Beep>& beeps() const { return beeps_; }
+    int beepCount() const { return static_cast<int>(beeps_.size()); }
 
   protected:
     // For a device that shows the screen elsewhere: `marks`, one byte per cell in the screen's
@@ -224,7 +241,11 @@ class MemoryScreen : public Device {
     std::deque<Keystroke> keys_;
     uint64_t peeksUntilKey_ = 0;  // 0: no key scheduled
     Keystroke scheduledKey_;
-    int beeps_ = 0;
+    std::vector<Beep> beeps_;
+    // The tone sounding now, if any, and since when.
+    uint32_t toneFrequency_ = 0;
+    std::chrono::steady_clock::time_point toneSince_;
+    const CodePage* codePage_ = &kCodePage437;  // through std::atomic_ref
     uint8_t* marks_ = nullptr;
     ChangeNotice* notice_ = nullptr;
     const std::atomic<bool>* keyWaiting_ = nullptr;
