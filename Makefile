@@ -15,7 +15,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
 FUZZ_FLAGS ?=
 
-.PHONY: all run test test-asan test-tsan bench fuzz format-check clean
+.PHONY: all run test install uninstall test-asan test-tsan bench fuzz format-check clean
 
 all:
 	@scripts/prerequisites.sh run
@@ -35,6 +35,19 @@ test:
 	@$(CONFIGURE) -DGLYPHS_TESTS=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Builds, then installs into PREFIX, staged under DESTDIR when it is given. The build folder's
+# install_manifest.txt lists what was written; uninstall removes exactly that (same DESTDIR).
+PREFIX ?= /usr/local
+DESTDIR ?=
+install:
+	@scripts/prerequisites.sh run
+	@$(CONFIGURE) -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" cmake -D MANIFEST=$(BUILD)/install_manifest.txt -P $(BUILD)/package/uninstall.cmake
 
 # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer; any report fails.
 test-asan:

@@ -7,6 +7,7 @@
 #include "instruction_figures.h"
 #include "memory_screen_figures.h"
 #include "options.h"
+#include "peer_figures.h"
 #include "program_figures.h"
 #include "table.h"
 #include "terminal_figures.h"
@@ -43,6 +44,8 @@ bool parseOptions(int argc, char** argv, bench::Options* options) {
         {"program", required_argument, nullptr, 'p'},
         // What the benchmark runs itself with under callgrind: paint once on one device.
         {"count", required_argument, nullptr, 'c'},
+        // Only the programs beside their peers (parts 8 to 11), for a quick look.
+        {"peers-only", no_argument, nullptr, 'o'},
         {nullptr, 0, nullptr, 0},
     };
     bool ok = true;
@@ -66,6 +69,9 @@ bool parseOptions(int argc, char** argv, bench::Options* options) {
                 ok = options->count == "floor" || options->count == "memory" ||
                      options->count == "terminal";
                 break;
+            case 'o':
+                options->peersOnly = true;
+                break;
             default:
                 ok = false;
                 break;
@@ -74,7 +80,7 @@ bool parseOptions(int argc, char** argv, bench::Options* options) {
     if (ok && optind == argc) return true;
     std::fprintf(stderr,
                  "usage: %s [--repetitions N>=%d] [--seconds S per repetition, at most %g] "
-                 "[--runs N>=%d] [--program PATH]\n",
+                 "[--runs N>=%d] [--program PATH] [--peers-only]\n",
                  argv[0], kMinRepetitions, kMaxRepetitionSeconds, kMinProgramRuns);
     return false;
 }
@@ -92,6 +98,11 @@ int main(int argc, char** argv) {
     }
 
     bench::Table table;
+    if (options.peersOnly) {
+        bench::addPeerFigures(options, table);
+        table.print(stdout);
+        return 0;
+    }
     bench::addMemoryScreenFigures(options, table);
     const uint64_t fullRepaint = bench::addTerminalFigures(options, table);
     if (options.program.empty()) {
@@ -99,6 +110,7 @@ int main(int argc, char** argv) {
     } else {
         bench::addProgramFigures(options, fullRepaint, table);
     }
+    bench::addPeerFigures(options, table);
     bench::addInstructionFigures(argv[0], table);
 
     std::printf(

@@ -10,6 +10,7 @@ struct Options {
     double repetitionSeconds = 0.05;  // each repetition runs about this long
     int programRuns = 200;            // starts of the real program
     std::string program;              // path of the glyphs executable; empty: not measured
+    bool peersOnly = false;           // only the programs beside their peers
     std::string count;                // "floor", "memory" or "terminal": paint once, for callgrind
 };
 

@@ -19,6 +19,7 @@
 
 #include "clock.h"
 #include "frame_stream.h"
+#include "printed_text.h"
 
 namespace bench {
 namespace {
@@ -49,6 +50,7 @@ int millisecondsUntil(Clock::time_point when) {
 struct ProgramRun {
     std::string error;              // empty when the run went as planned
     double startToFirstFrame = 0;   // seconds from fork to the close of the first frame
+    double startToFirstGlyph = -1;  // seconds from fork to the read that printed a glyph; -1: none
     double keyToExit = 0;           // seconds from writing the key to the process's exit
     long peakResidentKiB = 0;       // ru_maxrss from wait4
     long residentHighWaterKiB = 0;  // VmHWM from /proc just before the key, as a cross-check
@@ -90,6 +92,7 @@ ProgramRun runProgram(const std::string& program, double paintSeconds) {
     }
 
     FrameStream stream;
+    PrintedText printed;
     Clock::time_point keyAt{}, keySent{};
     const Clock::time_point giveUpAt = start + seconds(kGiveUpSeconds);
     bool keyWritten = false, gone = false, drained = false, killed = false;
@@ -107,6 +110,12 @@ ProgramRun runProgram(const std::string& program, double paintSeconds) {
             if (n > 0) {
                 const bool first = stream.framesClosed() == 0;
                 stream.feed(buffer, static_cast<std::size_t>(n));
+                // A glyph: anything printed but a space (the opening clears the screen).
+                if (run.startToFirstGlyph < 0 &&
+                    printed.feed(buffer, static_cast<std::size_t>(n)).find_first_not_of(' ') !=
+                        std::string::npos) {
+                    run.startToFirstGlyph = secondsSince(start);
+                }
                 if (first && stream.framesClosed() > 0) {
                     run.startToFirstFrame = secondsSince(start);
                     keyAt = Clock::now() + seconds(paintSeconds);
@@ -166,7 +175,7 @@ constexpr double kKiBPerMiB = 1024;
 void addProgramFigures(const Options& options, uint64_t fullRepaintBytes, Table& table) {
     table.section(4, "the real program (" + options.program + ") in an 80x25 pseudo-terminal, " +
                          std::to_string(options.programRuns) + " runs");
-    std::vector<double> firstFrameMs, keyToExitMs, peakMiB, highWaterMiB;
+    std::vector<double> firstFrameMs, firstGlyphMs, keyToExitMs, peakMiB, highWaterMiB;
     std::vector<double> referenceFirstFrameMs, referenceKeyToExitMs;
     uint64_t largestFrame = 0;
     std::string firstError;
@@ -188,6 +197,7 @@ void addProgramFigures(const Options& options, uint64_t fullRepaintBytes, Table&
             continue;
         }
         firstFrameMs.push_back(run.startToFirstFrame * 1e3);
+        if (run.startToFirstGlyph >= 0) firstGlyphMs.push_back(run.startToFirstGlyph * 1e3);
         keyToExitMs.push_back(run.keyToExit * 1e3);
         peakMiB.push_back(static_cast<double>(run.peakResidentKiB) / kKiBPerMiB);
         highWaterMiB.push_back(static_cast<double>(run.residentHighWaterKiB) / kKiBPerMiB);
@@ -201,6 +211,11 @@ void addProgramFigures(const Options& options, uint64_t fullRepaintBytes, Table&
 
     table.add("start to first frame (fork to its closing marker)", "ms", summarize(firstFrameMs),
               Goal::atMost(3, "<= 3 ms"));
+    table.add("start to first glyph printed (fork to its read)", "ms", summarize(firstGlyphMs));
+    if (firstGlyphMs.size() < firstFrameMs.size()) {
+        table.note(std::to_string(firstFrameMs.size() - firstGlyphMs.size()) +
+                   " runs printed no glyph before the key");
+    }
     const double p99 = percentile(keyToExitMs, 99);
     table.addJudged("key to exit", "ms", summarize(keyToExitMs), p99, Goal::atMost(5, "p99 <= 5"));
     table.addSingle("key to exit, 99th percentile (nearest rank)", "ms", p99,

@@ -92,17 +92,17 @@ double idleCpuShare(const TerminalDrain& drain, double seconds) {
 
 // The bytes of a frame that repaints every cell of `screen` on a terminal whose content is
 // unknown: what a frame of that screen costs at most.
-Repaint fullRepaint(const platform::MemoryScreen& screen, int fd) {
+Repaint fullRepaint(const platform::terminal::MarkedScreen& screen, int fd) {
     platform::terminal::Capabilities caps;
     std::string error;
     if (!platform::terminal::loadCapabilities(kTerm, fd, &caps, &error)) fail(error);
     platform::terminal::Renderer renderer(caps, true);
-    const std::vector<uint8_t> written(static_cast<std::size_t>(platform::MemoryScreen::kMaxSize) *
-                                           platform::MemoryScreen::kMaxSize,
-                                       1);
+    platform::terminal::ScreenCopy copy;
+    screen.copyInto(copy);
+    copy.written.assign(copy.written.size(), 1);
     std::string frame;
     const auto start = Clock::now();
-    renderer.renderFrame(screen, written.data(), kColumns, kRows, frame);
+    renderer.renderFrame(copy, kColumns, kRows, frame);
     return {frame.size(), secondsSince(start)};
 }
 
@@ -162,20 +162,22 @@ uint64_t addTerminalFigures(const Options& options, Table& table) {
     TerminalDrain drain(pty.master());
     paintOnTerminal(pty, drain);  // warm-up: first touches of the device's buffers
 
-    std::vector<double> ns, ratios, fps, bytesPerFrame, frameToFull, bytesPerSecond, lastToFull,
-        repaints, repaintMs, idle, idleKeyWaiting, clockRate;
+    std::vector<double> ns, ratios, toMemory, fps, bytesPerFrame, frameToFull, bytesPerSecond,
+        lastToFull, repaints, repaintMs, idle, idleKeyWaiting, clockRate;
     uint64_t largest = 0, allocations = 0, glyphs = 0;
     for (int i = 0; i < options.repetitions; ++i) {
-        double floorNs = 0;
+        double floorNs = 0, memoryNs = 0;
         {
             MemoryScreenSession session;
-            floorNs = timeFloorAndPainter(session, kFloorGlyphs).floorSeconds * 1e9 /
-                      static_cast<double>(kFloorGlyphs);
+            const FloorAndPainter before = timeFloorAndPainter(session, kFloorGlyphs);
+            floorNs = before.floorSeconds * 1e9 / static_cast<double>(kFloorGlyphs);
+            memoryNs = before.painterSeconds * 1e9 / static_cast<double>(kFloorGlyphs);
         }
         const TerminalRun run = paintOnTerminal(pty, drain);
         const double perGlyph = run.seconds * 1e9 / static_cast<double>(run.glyphs);
         ns.push_back(perGlyph);
         ratios.push_back(perGlyph / floorNs);
+        toMemory.push_back(perGlyph / memoryNs);
         const double frames = static_cast<double>(run.frames.framesClosed());
         fps.push_back(frames / run.seconds);
         clockRate.push_back(run.clock.rate());
@@ -202,6 +204,8 @@ uint64_t addTerminalFigures(const Options& options, Table& table) {
     table.add("painter", "ns/glyph", summarize(ns));
     table.add("ratio to floor (floor run before each repetition)", "x", summarize(ratios),
               Goal::atMost(2, "<= 2x"));
+    table.add("ratio to the memory screen (painted before each)", "x", summarize(toMemory),
+              Goal::atMost(1.1, "<= 1.1x"));
     table.add("frame clock: first to last frame before the key", "per second", summarize(clockRate),
               Goal::atMost(kFramesPerSecondGoal * kAboutTolerance, "<= ~60"));
     table.add("  every frame, with the first and the forced last", "per second", summarize(fps));

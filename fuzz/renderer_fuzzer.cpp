@@ -35,6 +35,7 @@ using platform::MemoryScreen;
 using platform::terminal::Capabilities;
 using platform::terminal::MarkedScreen;
 using platform::terminal::Renderer;
+using platform::terminal::ScreenCopy;
 
 constexpr int kMaxScreenColumns = 16;
 constexpr int kMaxScreenRows = 10;
@@ -96,6 +97,7 @@ struct Session {
     // The terminal device's own logical screen: the cells, and its marks of those the program
     // has written.
     MarkedScreen screen;
+    ScreenCopy copy;  // what each frame renders
     Renderer renderer;
     int windowColumns;
     int windowRows;
@@ -174,7 +176,8 @@ void checkCursor(const Session& s) {
 
 void frame(Session& s) {
     std::string out;
-    s.renderer.renderFrame(s.screen, s.screen.marks(), s.windowColumns, s.windowRows, out);
+    s.screen.copyInto(s.copy);
+    s.renderer.renderFrame(s.copy, s.windowColumns, s.windowRows, out);
     s.emulator.feed(out);
     sentSoFar += out;
     if (s.clearPending) s.unwrittenMayShowAnything = s.clearPending = false;
@@ -183,7 +186,7 @@ void frame(Session& s) {
     }
     checkCursor(s);
     std::string again;
-    s.renderer.renderFrame(s.screen, s.screen.marks(), s.windowColumns, s.windowRows, again);
+    s.renderer.renderFrame(s.copy, s.windowColumns, s.windowRows, again);
     if (!again.empty()) fail("a frame right after the last one sent something");
 }
 

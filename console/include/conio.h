@@ -6,6 +6,19 @@
 #ifndef CONIO_H
 #define CONIO_H
 
+/* The library's version. The shared library is libconio.so.MAJOR.MINOR.PATCH, its soname
+ * libconio.so.MAJOR. MAJOR goes up when a program built against an earlier release could stop
+ * working with this one: a public name removed or renamed, a function's parameters or result
+ * changed, or the layout of a record the library shares with programs changed (struct
+ * VideoState, which _video is; struct text_info; the services' records) or of an exported table.
+ * MINOR goes up when names are added and nothing else changes for existing programs; PATCH for
+ * fixes alone. CONIO_VERSION is the three as one number, MAJOR * 10000 + MINOR * 100 + PATCH, for
+ * #if (10200 is 1.2.0). */
+#define CONIO_VERSION_MAJOR 1
+#define CONIO_VERSION_MINOR 2
+#define CONIO_VERSION_PATCH 0
+#define CONIO_VERSION \
+    (CONIO_VERSION_MAJOR * 10000 + CONIO_VERSION_MINOR * 100 + CONIO_VERSION_PATCH)
 /* curses.h declares getch and ungetch too, and makes getch a macro of its own, so with both in
  * one file getch would silently be the curses library's. Either order stops the build: curses.h
  * first is seen here; curses.h after this header expands NCURSES_ATTR_T, which it lets a program
@@ -182,6 +195,11 @@ int cscanf(const char* format, ...)
     __attribute__((format(scanf, 1, 2)))
 #endif
     ;
+/* On a terminal, Ctrl+C, Ctrl+Z and Ctrl+\ interrupt, stop and quit the program, as they do
+ * for any program there. conio_ctrl_keys(1) makes them keys instead: getch gives 3, 26 and 28.
+ * conio_ctrl_keys(0) gives them back to the terminal. 0 on success, -1 when the console could
+ * not change it. The environment setting CONIO_CTRL_KEYS=1 does the same from the start. */
+int conio_ctrl_keys(int as_keys);
 
 /* Output through the writer. putch returns c; cputs the last character written. */
 int putch(int c);

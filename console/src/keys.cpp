@@ -61,6 +61,8 @@ int getche(void) {
     return key;
 }
 
+int conio_ctrl_keys(int as_keys) { return KbdSetCtrlKeys(as_keys != 0, 0) == SERVICE_OK ? 0 : -1; }
+
 int ungetch(int c) {
     console::settleText();
     if (heldKey.code >= 0 || c == EOF) return EOF;

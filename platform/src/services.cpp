@@ -44,6 +44,7 @@ class NullDevice final : public Device {
     uint16_t beep(uint32_t, uint32_t) override { return SERVICE_NO_DEVICE; }
     uint16_t toneOn(uint32_t) override { return SERVICE_NO_DEVICE; }
     uint16_t toneOff() override { return SERVICE_NO_DEVICE; }
+    uint16_t setCtrlKeys(bool, uint16_t) override { return SERVICE_NO_DEVICE; }
 };
 
 // Constant-initialised, so a device installed from another unit's static initialiser is never
@@ -160,5 +161,8 @@ uint16_t DosBeep(uint32_t frequency, uint32_t duration) {
 uint16_t DosToneOn(uint32_t frequency) { return current->toneOn(frequency); }
 
 uint16_t DosToneOff(void) { return current->toneOff(); }
+uint16_t KbdSetCtrlKeys(uint16_t asKeys, uint16_t handle) {
+    return current->setCtrlKeys(asKeys != 0, handle);
+}
 
 }  // extern "C"

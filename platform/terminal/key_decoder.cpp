@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string_view>
 
 namespace platform::terminal {
@@ -83,6 +84,7 @@ enum class ExtendedKey {
     kF11,
     kF12,
     kShiftTab,
+    kKeypad5,
 };
 
 struct ScanCodes {
@@ -114,6 +116,7 @@ constexpr ScanCodes kExtendedScanCodes[] = {
     {133, 135, 137, 139}, // F11
     {134, 136, 138, 140}, // F12
     {15, 15, 15, 15},     // Shift+Tab
+    {76, 76, 143, 76},    // keypad 5, with Num Lock off
 };
 // clang-format on
 
@@ -163,7 +166,7 @@ constexpr NamedKey kPlainKeys[] = {
     {"kf7", ExtendedKey::kF7},        {"kf8", ExtendedKey::kF8},
     {"kf9", ExtendedKey::kF9},        {"kf10", ExtendedKey::kF10},
     {"kf11", ExtendedKey::kF11},      {"kf12", ExtendedKey::kF12},
-    {"kcbt", ExtendedKey::kShiftTab},
+    {"kcbt", ExtendedKey::kShiftTab}, {"kb2", ExtendedKey::kKeypad5},
 };
 
 // Scroll back and forward: what xterm's Shift+Up and Shift+Down send.
@@ -213,25 +216,49 @@ struct LetterKey {
     ExtendedKey key;
 };
 constexpr LetterKey kLetterKeys[] = {
-    {'A', ExtendedKey::kUp},   {'B', ExtendedKey::kDown}, {'C', ExtendedKey::kRight},
-    {'D', ExtendedKey::kLeft}, {'H', ExtendedKey::kHome}, {'F', ExtendedKey::kEnd},
-    {'P', ExtendedKey::kF1},   {'Q', ExtendedKey::kF2},   {'R', ExtendedKey::kF3},
-    {'S', ExtendedKey::kF4},
+    {'A', ExtendedKey::kUp},   {'B', ExtendedKey::kDown},    {'C', ExtendedKey::kRight},
+    {'D', ExtendedKey::kLeft}, {'H', ExtendedKey::kHome},    {'F', ExtendedKey::kEnd},
+    {'P', ExtendedKey::kF1},   {'Q', ExtendedKey::kF2},      {'R', ExtendedKey::kF3},
+    {'S', ExtendedKey::kF4},   {'E', ExtendedKey::kKeypad5}, {'G', ExtendedKey::kKeypad5},
 };
 
-// The numbers of ESC [ n ~ (VT220 and xterm; 7 and 8 are rxvt's Home and End).
+// The numbers of ESC [ n ~ (VT220 and xterm; 7 and 8 are rxvt's Home and End). The Linux console
+// and rxvt send Shift+F3 to Shift+F10 as their F13 to F20, 25 to 34; their Shift+F1 and Shift+F2
+// are the strings of F11 and F12, so they cannot be told apart from those.
 struct NumberKey {
     int number;
     ExtendedKey key;
+    int modifiers = 0;
 };
 constexpr NumberKey kNumberKeys[] = {
-    {1, ExtendedKey::kHome}, {2, ExtendedKey::kInsert}, {3, ExtendedKey::kDelete},
-    {4, ExtendedKey::kEnd},  {5, ExtendedKey::kPageUp}, {6, ExtendedKey::kPageDown},
-    {7, ExtendedKey::kHome}, {8, ExtendedKey::kEnd},    {11, ExtendedKey::kF1},
-    {12, ExtendedKey::kF2},  {13, ExtendedKey::kF3},    {14, ExtendedKey::kF4},
-    {15, ExtendedKey::kF5},  {17, ExtendedKey::kF6},    {18, ExtendedKey::kF7},
-    {19, ExtendedKey::kF8},  {20, ExtendedKey::kF9},    {21, ExtendedKey::kF10},
-    {23, ExtendedKey::kF11}, {24, ExtendedKey::kF12},
+    {1, ExtendedKey::kHome},
+    {2, ExtendedKey::kInsert},
+    {3, ExtendedKey::kDelete},
+    {4, ExtendedKey::kEnd},
+    {5, ExtendedKey::kPageUp},
+    {6, ExtendedKey::kPageDown},
+    {7, ExtendedKey::kHome},
+    {8, ExtendedKey::kEnd},
+    {11, ExtendedKey::kF1},
+    {12, ExtendedKey::kF2},
+    {13, ExtendedKey::kF3},
+    {14, ExtendedKey::kF4},
+    {15, ExtendedKey::kF5},
+    {17, ExtendedKey::kF6},
+    {18, ExtendedKey::kF7},
+    {19, ExtendedKey::kF8},
+    {20, ExtendedKey::kF9},
+    {21, ExtendedKey::kF10},
+    {23, ExtendedKey::kF11},
+    {24, ExtendedKey::kF12},
+    {25, ExtendedKey::kF3, kModShift},
+    {26, ExtendedKey::kF4, kModShift},
+    {28, ExtendedKey::kF5, kModShift},
+    {29, ExtendedKey::kF6, kModShift},
+    {31, ExtendedKey::kF7, kModShift},
+    {32, ExtendedKey::kF8, kModShift},
+    {33, ExtendedKey::kF9, kModShift},
+    {34, ExtendedKey::kF10, kModShift},
 };
 
 // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
@@ -301,6 +328,17 @@ bool altKeyOf(uint8_t b, Keystroke* key) {
     }
 }
 
+// xterm's default Alt sets the eighth bit of the key's byte (Alt+x as 0xF8, or as U+00F8 in
+// UTF-8). Taken as Alt+key only where the byte cannot be an ordinary character: not the start of
+// a UTF-8 character, or a character the code page cannot show.
+Keystroke eighthBitKey(uint32_t value) {
+    Keystroke key{};
+    if (value >= kFirstNonAscii && value <= 0xFF &&
+        altKeyOf(static_cast<uint8_t>(value & 0x7F), &key))
+        return key;
+    return kUnmappedKey;
+}
+
 // The parameters of a control sequence: numbers separated by ';', an empty one as 0.
 struct Parameters {
     int values[2] = {0, 0};
@@ -354,7 +392,7 @@ bool csiKey(std::string_view parameters, std::string_view intermediates, char fi
         if (p.count == 0) return false;
         for (const NumberKey& k : kNumberKeys) {
             if (k.number == p.values[0]) {
-                *key = extended(k.key, p.count == 2 ? modifiersOf(p.values[1]) : 0);
+                *key = extended(k.key, k.modifiers | (p.count == 2 ? modifiersOf(p.values[1]) : 0));
                 return true;
             }
         }
@@ -481,24 +519,36 @@ Decision decideUtf8(std::string_view p, bool expired, const CodePage& page) {
         if (lead == 0xF0) secondMin = 0x90;
         if (lead == 0xF4) secondMax = 0x8F;
     } else {
-        return take(1, kUnmappedKey);
+        return take(1, eighthBitKey(lead));
     }
+    // A lead byte alone is an eighth-bit Alt key; a character broken later is one '?'. The byte
+    // that broke it is decoded on its own.
+    const auto broken = [&](std::size_t taken) {
+        return take(taken, taken == 1 ? eighthBitKey(lead) : kUnmappedKey);
+    };
     for (std::size_t i = 1; i < length; ++i) {
-        if (i == p.size()) return expired ? take(i, kUnmappedKey) : kNeedMore;
+        if (i == p.size()) return expired ? broken(i) : kNeedMore;
         const uint8_t b = static_cast<uint8_t>(p[i]);
         const uint8_t min = i == 1 ? secondMin : 0x80;
         const uint8_t max = i == 1 ? secondMax : 0xBF;
-        // A broken character is one '?'; the byte that broke it is decoded on its own.
-        if (b < min || b > max) return take(i, kUnmappedKey);
+        if (b < min || b > max) return broken(i);
         cp = cp << 6 | (b & 0x3F);
     }
     const int code = page.codeOf(cp);
-    return take(length, code >= 0 ? ordinary(static_cast<uint8_t>(code)) : kUnmappedKey);
+    return take(length, code >= 0 ? ordinary(static_cast<uint8_t>(code)) : eighthBitKey(cp));
 }
 
 }  // namespace
 
 const std::vector<std::string>& keyCapabilityNames() { return capabilityNames(); }
+
+int escapeDelayMillis(const char* setting) {
+    if (setting == nullptr || *setting < '0' || *setting > '9') return kDefaultEscapeDelayMillis;
+    char* end = nullptr;
+    const long millis = std::strtol(setting, &end, 10);
+    if (*end != '\0') return kDefaultEscapeDelayMillis;
+    return static_cast<int>(std::min<long>(millis, kMaxEscapeDelayMillis));
+}
 
 KeyDecoder::KeyDecoder(const KeyStrings& keys) {
     for (const KeyString& s : keys.strings) {

@@ -4,7 +4,8 @@
 //
 // Pure: bytes go in, keystrokes come out; no file descriptor, no clock and no lock (one thread
 // at a time). A lone ESC cannot be told from the start of a sequence until time has passed, so
-// the caller waits up to kEscapeTimeoutMillis while awaitingMore() and then calls expire().
+// the caller waits up to the escape delay for each further byte while awaitingMore() and then
+// calls expire().
 //
 // Both the normal (ESC [ A) and the application (ESC O A) forms of the cursor and function keys
 // are decoded, so the terminal's keypad-transmit mode (smkx/rmkx) is never changed. The
@@ -43,7 +44,13 @@ struct KeyStrings {
 // The terminfo key capabilities the decoder gives a meaning to; others are ignored.
 const std::vector<std::string>& keyCapabilityNames();
 
-inline constexpr int kEscapeTimeoutMillis = 25;
+// How long a lone ESC, or a sequence cut short, waits for its next byte: ESCDELAY's
+// milliseconds, as curses reads it, or kDefaultEscapeDelayMillis when it is unset or not a
+// number. Long enough for a sequence split by ssh or a loaded machine, short enough for a menu's
+// Escape to feel immediate.
+inline constexpr int kDefaultEscapeDelayMillis = 100;
+inline constexpr int kMaxEscapeDelayMillis = 60000;
+int escapeDelayMillis(const char* setting);
 
 class KeyDecoder {
   public:
@@ -60,7 +67,8 @@ class KeyDecoder {
     bool takeKey(Keystroke* key);
 
     // Bytes wait that may begin a longer sequence (a lone ESC, half a sequence or a UTF-8
-    // character): the caller waits at most kEscapeTimeoutMillis for more, then calls expire().
+    // character): the caller waits at most the escape delay for the next byte, then calls
+    // expire().
     bool awaitingMore() const { return !pending_.empty() || discarding_; }
     // Decides what waits: a lone ESC is Escape, ESC + key is Alt+key, ESC [ is Alt+[, half a
     // UTF-8 character is '?', half a sequence is dropped.

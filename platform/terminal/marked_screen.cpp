@@ -22,6 +22,23 @@ bool MarkedScreen::written(int row, int col) const {
                .load(std::memory_order_relaxed) != 0;
 }
 
+void MarkedScreen::copyInto(ScreenCopy& copy) const {
+    copy.columns = columns();
+    copy.rows = rows();
+    const std::size_t cells = copy.cellCount();
+    copy.cells.resize(cells);
+    copy.written.resize(cells);
+    for (std::size_t cell = 0; cell < cells; ++cell) {
+        copy.cells[cell] = cellAt(cell);
+        copy.written[cell] = std::atomic_ref<uint8_t>(const_cast<uint8_t&>(marks_[cell]))
+                                 .load(std::memory_order_relaxed);
+    }
+    copy.cursorRow = cursorRow();
+    copy.cursorColumn = cursorColumn();
+    copy.cursorShape = cursorShape();
+    copy.scrolledUp = 0;
+}
+
 void MarkedScreen::markRun(uint16_t row, uint16_t col, uint16_t count) {
     // Called after a write the memory screen accepted, so row and col are on the screen.
     const std::size_t start = static_cast<std::size_t>(row) * columns() + col;

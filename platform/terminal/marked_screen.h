@@ -15,6 +15,7 @@
 
 #include "platform/memory_screen.h"
 #include "platform/zeroed_allocator.h"
+#include "screen_copy.h"
 
 namespace platform::terminal {
 
@@ -44,6 +45,11 @@ class MarkedScreen : public MemoryScreen {
     // each byte with std::atomic_ref from another thread.
     const uint8_t* marks() const { return marks_.data(); }
     bool written(int row, int col) const;
+
+    // Copies the cells, marks, cursor and shape as they stand into `copy`, reading each through
+    // its atomic, so another thread may copy while the program writes. Reuses the copy's
+    // buffers: once they have held the largest screen, nothing allocates.
+    void copyInto(ScreenCopy& copy) const;
 
   private:
     void mark(std::size_t cell) {

@@ -1,7 +1,6 @@
 #include "renderer.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "ansi_cursor_address.h"
 #include "palette.h"
@@ -14,12 +13,6 @@ constexpr std::size_t kGlyphBytesMax = 4;  // one UTF-8 character
 
 uint32_t cellValue(uint8_t character, uint8_t attr) {
     return static_cast<uint32_t>(character) | static_cast<uint32_t>(attr) << 8;
-}
-
-// The program's thread may be marking cells while a frame is rendered on another thread.
-bool isWritten(const uint8_t* written, std::size_t cell) {
-    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(written[cell]))
-               .load(std::memory_order_relaxed) != 0;
 }
 
 std::size_t longest(const auto& strings) {
@@ -139,8 +132,8 @@ void Renderer::appendShapeRestore(std::string& out) {
     blockShapeShown_ = false;
 }
 
-Renderer::CursorState Renderer::wantedCursor(const MemoryScreen& screen) const {
-    const VIOCURSORINFO shape = screen.cursorShape();
+Renderer::CursorState Renderer::wantedCursor(const ScreenCopy& screen) const {
+    const VIOCURSORINFO shape = screen.cursorShape;
     if (shape.attr == CURSOR_ATTR_HIDDEN) return CursorState::kHidden;
     // A shape reaching into the upper half of the cell is a block; one on the bottom lines is
     // the terminal's normal cursor.
@@ -148,10 +141,10 @@ Renderer::CursorState Renderer::wantedCursor(const MemoryScreen& screen) const {
                                                         : CursorState::kNormal;
 }
 
-void Renderer::renderFrame(const MemoryScreen& screen, const uint8_t* written, int windowColumns,
-                           int windowRows, std::string& out) {
+void Renderer::renderFrame(const ScreenCopy& screen, int windowColumns, int windowRows,
+                           std::string& out) {
     const FrameArea area = prepareFrame(screen, windowColumns, windowRows, out);
-    for (int row = 0; row < area.rows; ++row) appendChangedCells(screen, written, row, area, out);
+    for (int row = 0; row < area.rows; ++row) appendChangedCells(screen, row, area, out);
     appendCursor(screen, area, out);
     if (frameBegun_) out += kSyncEnd;
 }
@@ -162,10 +155,10 @@ void Renderer::beginFrame(std::string& out) {
     out += kSyncBegin;
 }
 
-Renderer::FrameArea Renderer::prepareFrame(const MemoryScreen& screen, int windowColumns,
+Renderer::FrameArea Renderer::prepareFrame(const ScreenCopy& screen, int windowColumns,
                                            int windowRows, std::string& out) {
-    const int columns = screen.columns();
-    const std::size_t screenCells = static_cast<std::size_t>(columns) * screen.rows();
+    const int columns = screen.columns;
+    const std::size_t screenCells = static_cast<std::size_t>(columns) * screen.rows;
     if (columns != shownColumns_) {
         // A new layout: nothing the terminal shows is known in it.
         shown_.assign(screenCells, kUnknownCell);
@@ -174,7 +167,7 @@ Renderer::FrameArea Renderer::prepareFrame(const MemoryScreen& screen, int windo
         // Taller, same layout: the new rows are unknown. Within the reserved capacity.
         shown_.resize(screenCells, kUnknownCell);
     }
-    const FrameArea area{std::min(columns, windowColumns), std::min(screen.rows(), windowRows),
+    const FrameArea area{std::min(columns, windowColumns), std::min(screen.rows, windowRows),
                          windowColumns, windowRows};
     // Growing `out` while cells go in would allocate, more than once, in the middle of a frame.
     out.reserve(out.size() + largestFrame(area.columns, area.rows));
@@ -189,19 +182,18 @@ Renderer::FrameArea Renderer::prepareFrame(const MemoryScreen& screen, int windo
     return area;
 }
 
-void Renderer::appendChangedCells(const MemoryScreen& screen, const uint8_t* written, int row,
-                                  const FrameArea& area, std::string& out) {
+void Renderer::appendChangedCells(const ScreenCopy& screen, int row, const FrameArea& area,
+                                  std::string& out) {
     int last = area.columns;
     // Writing the bottom-right cell would scroll such a terminal.
     if (caps_.bottomRightScrolls && row == area.windowRows - 1 && last == area.windowColumns) {
         --last;
     }
-    const std::size_t rowStart = static_cast<std::size_t>(row) * screen.columns();
+    const std::size_t rowStart = static_cast<std::size_t>(row) * screen.columns;
     for (int col = 0; col < last; ++col) {
         const std::size_t i = rowStart + col;
-        if (!isWritten(written, i)) continue;
-        // One load: character and attribute of the same write.
-        const uint16_t cell = screen.cellAt(i);
+        if (!screen.written[i]) continue;
+        const uint16_t cell = screen.cells[i];
         const uint8_t character = cell & 0xFF, attr = cell >> 8;
         const uint32_t value = cellValue(character, attr);
         if (shown_[i] == value) continue;
@@ -221,13 +213,13 @@ void Renderer::appendChangedCells(const MemoryScreen& screen, const uint8_t* wri
     }
 }
 
-void Renderer::appendCursor(const MemoryScreen& screen, const FrameArea& area, std::string& out) {
+void Renderer::appendCursor(const ScreenCopy& screen, const FrameArea& area, std::string& out) {
     const CursorState wanted = wantedCursor(screen);
     if (wanted != CursorState::kHidden) {
         // Kept inside what the window shows.
-        const int row = std::min(static_cast<int>(screen.cursorRow()), std::max(area.rows - 1, 0));
+        const int row = std::min(static_cast<int>(screen.cursorRow), std::max(area.rows - 1, 0));
         const int col =
-            std::min(static_cast<int>(screen.cursorColumn()), std::max(area.columns - 1, 0));
+            std::min(static_cast<int>(screen.cursorColumn), std::max(area.columns - 1, 0));
         if (termRow_ != row || termCol_ != col) {
             beginFrame(out);
             appendCursorAddress(row, col, out);

@@ -1,4 +1,4 @@
-// Turns the logical screen into the bytes that bring the terminal up to date.
+// Turns a copy of the logical screen into the bytes that bring the terminal up to date.
 //
 // The renderer remembers what the terminal shows (the front buffer) and sends only cells that
 // differ from it. What the terminal showed before the program started is unknown, so a cell the
@@ -19,6 +19,7 @@
 #include "capabilities.h"
 #include "platform/code_pages.h"
 #include "platform/memory_screen.h"
+#include "screen_copy.h"
 
 namespace platform::terminal {
 
@@ -26,13 +27,11 @@ class Renderer {
   public:
     Renderer(Capabilities caps, bool utf8);
 
-    // Appends one frame to `out`: the changed cells, clipped to the window, then the cursor's
-    // position and visibility, inside synchronized output. Appends nothing when the terminal is
-    // already up to date. `written` marks, one byte per cell in the screen's layout, the cells
-    // the program has written. Capacity for the largest frame of the visible area is reserved
-    // in `out` first.
-    void renderFrame(const MemoryScreen& screen, const uint8_t* written, int windowColumns,
-                     int windowRows, std::string& out);
+    // Appends one frame to `out`: the changed cells of `screen`, clipped to the window, then
+    // the cursor's position and visibility, inside synchronized output. Appends nothing when
+    // the terminal is already up to date. Only cells the copy marks as written are sent.
+    // Capacity for the largest frame of the visible area is reserved in `out` first.
+    void renderFrame(const ScreenCopy& screen, int windowColumns, int windowRows, std::string& out);
 
     // The terminal's content is no longer known (resized, resumed): the next frame sends every
     // written cell, the colours and the cursor again.
@@ -70,17 +69,17 @@ class Renderer {
     // A frame's passes: the buffers fitted to the screen (and the terminal cleared after a
     // mode switch), the changed cells of each row, then the cursor's place, shape and
     // visibility. The first bytes of a frame begin synchronized output.
-    FrameArea prepareFrame(const MemoryScreen& screen, int windowColumns, int windowRows,
+    FrameArea prepareFrame(const ScreenCopy& screen, int windowColumns, int windowRows,
                            std::string& out);
-    void appendChangedCells(const MemoryScreen& screen, const uint8_t* written, int row,
-                            const FrameArea& area, std::string& out);
-    void appendCursor(const MemoryScreen& screen, const FrameArea& area, std::string& out);
+    void appendChangedCells(const ScreenCopy& screen, int row, const FrameArea& area,
+                            std::string& out);
+    void appendCursor(const ScreenCopy& screen, const FrameArea& area, std::string& out);
     void beginFrame(std::string& out);
 
     void appendCursorAddress(int row, int col, std::string& out);
     void appendAttribute(uint8_t attr, std::string& out);
     void appendGlyph(uint8_t code, std::string& out);
-    CursorState wantedCursor(const MemoryScreen& screen) const;
+    CursorState wantedCursor(const ScreenCopy& screen) const;
 
     Capabilities caps_;
     bool utf8_;

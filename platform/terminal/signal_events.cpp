@@ -31,8 +31,11 @@ constexpr int kEventSignals[] = {SIGWINCH, SIGCONT, SIGTSTP, SIGINT, SIGTERM, SI
 constexpr int kLeftIgnored[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP};
 // The faults and abort(): caught whatever their disposition, which is then passed on to.
 constexpr int kAlwaysFatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-// Faults that happen again when the handler returns, now to the previous disposition.
-constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+// Faults that happen again when the handler returns, now to the previous disposition. A trap
+// is not one of them: the CPU reports it after the instruction, so it is raised again.
+constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS};
+// What the CPU may raise on the thread that caused it; a device thread never blocks these.
+constexpr int kRaisedByTheCpu[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 // Signals whose default action ends the process, caught where that is their disposition at
 // installation; the real-time signals join them.
 constexpr int kFatalByDefault[] = {SIGXCPU,   SIGXFSZ, SIGPIPE, SIGUSR1, SIGUSR2, SIGTRAP,  SIGSYS,
@@ -336,7 +339,7 @@ void actOnSignalByDefault(int sig) {
 void blockSignalsForDeviceThread() {
     sigset_t all;
     sigfillset(&all);
-    for (int sig : kFaults) sigdelset(&all, sig);
+    for (int sig : kRaisedByTheCpu) sigdelset(&all, sig);
     pthread_sigmask(SIG_SETMASK, &all, nullptr);
 }
 

@@ -1,7 +1,5 @@
 #include "terminal_device.h"
 
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -9,9 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "locale_charset.h"
 #include "platform/device.h"
 #include "signal_events.h"
 #include "tty.h"
@@ -26,14 +26,10 @@ constexpr long kNanosPerMilli = 1000000;
 // A write waiting for a terminal that takes nothing looks at the signal events this often.
 constexpr int kWriteWaitSliceMillis = 100;
 
-// The locale's character set as the environment sets it, without changing the program's own
-// locale.
-bool localeIsUtf8() {
-    locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    if (locale == static_cast<locale_t>(nullptr)) return false;
-    const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
-    freelocale(locale);
-    return utf8;
+// CONIO_CTRL_KEYS set and not "0": Ctrl+C, Ctrl+Z and Ctrl+\ are keys from the start.
+bool ctrlKeysAsKeysFromEnvironment() {
+    const char* setting = std::getenv("CONIO_CTRL_KEYS");
+    return setting != nullptr && *setting != '\0' && std::strcmp(setting, "0") != 0;
 }
 
 void sleepMilliseconds(uint32_t millis) {
@@ -46,6 +42,8 @@ void sleepMilliseconds(uint32_t millis) {
 }  // namespace
 
 std::unique_ptr<TerminalDevice> TerminalDevice::start(const Options& options, std::string* error) {
+    // Started in the background: the shell's modes and size are read once it is ours.
+    waitForForeground(options.inputFd);
     termios original{};
     if (int rc = readModes(options.inputFd, &original)) {
         *error = std::string("the keyboard is not a terminal: ") + std::strerror(rc);
@@ -71,7 +69,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::start(const Options& options, st
     signals.restoreBytes = device->restoreBytes_;
     signals.blockEndBytes = device->renderer_.capabilities().blockCursorEnd;
     if (!installSignalHandlers(signals, error)) return nullptr;
-    if (int rc = applyModesFromAnyGroup(device->input_, device->runningModes_)) {
+    if (int rc = applyModesFromAnyGroup(device->input_, device->runningModesNow())) {
         uninstallSignalHandlers();
         *error = std::string("cannot set the terminal's modes: ") + std::strerror(rc);
         return nullptr;
@@ -96,15 +94,21 @@ TerminalDevice::TerminalDevice(const Options& options, const termios& original, 
       owner_(getpid()),
       original_(original),
       runningModes_(runningModes(original)),
+      ctrlKeysAsKeys_(ctrlKeysAsKeysFromEnvironment()),
       renderer_(std::move(caps), utf8),
       windowColumns_(columns),
       windowRows_(rows),
-      decoder_(renderer_.capabilities().keys) {
+      decoder_(renderer_.capabilities().keys),
+      escapeDelayMillis_(escapeDelayMillis(std::getenv("ESCDELAY"))) {
     if (writer_ < 0) writer_ = output_;
     noticeChangesIn(frameThread_);
     takeKeysFrom(&frameThread_.keyWaitingFlag());
     const Capabilities& c = renderer_.capabilities();
     restoreBytes_ = std::string(kSyncEnd) + c.resetAttributes + c.normalCursor;
+    // Room for the largest screen, so taking a copy never allocates.
+    const std::size_t largestScreen = static_cast<std::size_t>(kMaxSize) * kMaxSize;
+    copy_.cells.reserve(largestScreen);
+    copy_.written.reserve(largestScreen);
     // The screen's size, clamped; the window may be larger.
     frame_.reserve(renderer_.largestFrame(MemoryScreen::columns(), MemoryScreen::rows()));
 }
@@ -167,7 +171,8 @@ int TerminalDevice::sendFrameLocked(int waitLimitMillis, bool last) {
     // Changes after this count get a frame of their own.
     const uint64_t changes = frameThread_.changeCount();
     frame_.clear();
-    renderer_.renderFrame(*this, marks(), windowColumns(), windowRows(), frame_);
+    copyInto(copy_);
+    renderer_.renderFrame(copy_, windowColumns(), windowRows(), frame_);
     frameThread_.shown(changes);
     // A block the program asked for ends; no shape is sent otherwise.
     if (last) renderer_.appendShapeRestore(frame_);
@@ -203,8 +208,14 @@ void TerminalDevice::restoreTerminal(bool fromSignal) {
     applyModesFromAnyGroup(input_, original_);
 }
 
+termios TerminalDevice::runningModesNow() const {
+    termios modes = runningModes_;
+    if (ctrlKeysAsKeys_.load()) modes.c_lflag &= ~ISIG;
+    return modes;
+}
+
 void TerminalDevice::enterModes() {
-    if (int rc = applyModesFromAnyGroup(input_, runningModes_)) {
+    if (int rc = applyModesFromAnyGroup(input_, runningModesNow())) {
         if (rc == EIO) terminalGone(rc);
     }
 }
@@ -326,11 +337,10 @@ bool TerminalDevice::readKeyboard(int timeoutMillis) {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
     // End of file or an error: the terminal has hung up.
     if (n <= 0) terminalGone(n < 0 ? errno : EIO);
-    const bool wasAwaiting = decoder_.awaitingMore();
     decoder_.feed(bytes, static_cast<std::size_t>(n));
-    if (decoder_.awaitingMore() && !wasAwaiting) {
-        clock_gettime(CLOCK_MONOTONIC, &bytesPendingSince_);
-    }
+    // Each byte that comes gives the undecided ones the whole delay again: a sequence whose
+    // bytes arrive at most the delay apart is one key.
+    if (decoder_.awaitingMore()) clock_gettime(CLOCK_MONOTONIC, &bytesPendingSince_);
     return true;
 }
 
@@ -365,7 +375,7 @@ uint16_t TerminalDevice::readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle
         int timeout = wait == KBD_WAIT ? -1 : 0;
         if (decoder_.awaitingMore()) {
             // A lone ESC, or half a sequence: more bytes soon, or it is decided as it stands.
-            const long left = kEscapeTimeoutMillis - millisSince(bytesPendingSince_);
+            const long left = escapeDelayMillis_ - millisSince(bytesPendingSince_);
             if (left <= 0) {
                 decoder_.expire();
                 continue;
@@ -377,6 +387,14 @@ uint16_t TerminalDevice::readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle
             return SERVICE_OK;
         }
     }
+}
+
+uint16_t TerminalDevice::setCtrlKeys(bool asKeys, uint16_t handle) {
+    if (handle != 0) return SERVICE_BAD_HANDLE;
+    ctrlKeysAsKeys_ = asKeys;
+    if (!active_) return SERVICE_OK;
+    return applyModesFromAnyGroup(input_, runningModesNow()) == 0 ? SERVICE_OK
+                                                                  : SERVICE_DEVICE_ERROR;
 }
 
 uint16_t TerminalDevice::beep(uint32_t, uint32_t duration) {

@@ -42,7 +42,8 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
     };
 
     // Reads the terminal's modes, capabilities and size, enters the running modes and starts
-    // the frame thread. Nothing is sent until the program writes. On failure, nullptr with
+    // the frame thread; started in the background, it first waits for the foreground
+    // (waitForForeground). Nothing is sent until the program writes. On failure, nullptr with
     // `error` saying what failed, and the terminal as it was.
     static std::unique_ptr<TerminalDevice> start(const Options& options, std::string* error);
 
@@ -79,6 +80,8 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
     // The bell, once; the tone is recorded as the memory screen records it.
     uint16_t toneOn(uint32_t frequency) override;
+    // Clears or sets the terminal's ISIG in the running modes, and applies them now.
+    uint16_t setCtrlKeys(bool asKeys, uint16_t handle) override;
 
     int windowColumns() const { return windowColumns_.load(std::memory_order_relaxed); }
     int windowRows() const { return windowRows_.load(std::memory_order_relaxed); }
@@ -124,13 +127,16 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
     int writer_;  // output_ opened again, non-blocking, or output_ itself where that fails
     pid_t owner_;
     termios original_;
-    termios runningModes_;
+    termios runningModes_;  // with ISIG as at start: see runningModesNow
+    std::atomic<bool> ctrlKeysAsKeys_;
+    termios runningModesNow() const;
     // Sync end, colours reset, normal visible cursor. Starting with ESC, it also ends a sequence
     // that a frame cut short left unfinished.
     std::string restoreBytes_;
 
-    std::mutex frameLock_;  // the renderer, frame_ and the screen's size
+    std::mutex frameLock_;  // the renderer, copy_, frame_ and the screen's size
     Renderer renderer_;
+    ScreenCopy copy_;  // the screen as the frame being sent found it
     std::string frame_;
     std::atomic<bool> forgetTerminal_{false};  // resized or resumed: repaint in full
     std::atomic<int> windowColumns_;
@@ -139,7 +145,8 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
 
     // The program's thread alone reads keys.
     KeyDecoder decoder_;
-    timespec bytesPendingSince_{};  // when the decoder began awaiting more bytes
+    const int escapeDelayMillis_;   // how long an undecided byte waits for the next
+    timespec bytesPendingSince_{};  // when the last byte came while the decoder awaits more
 
     FrameThread frameThread_;
 };

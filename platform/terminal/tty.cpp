@@ -50,6 +50,45 @@ int applyModesFromAnyGroup(int fd, const termios& modes) {
     return rc;
 }
 
+namespace {
+
+constinit volatile sig_atomic_t continuedWhileWaiting = 0;
+
+void noteContinued(int) { continuedWhileWaiting = 1; }
+
+// Whether the terminal stops this process when it changes the modes from the background.
+bool stoppedByTerminalOutput() {
+    struct sigaction disposition {};
+    sigset_t blocked;
+    if (sigaction(SIGTTOU, nullptr, &disposition) != 0 ||
+        pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0) {
+        return false;
+    }
+    return disposition.sa_handler != SIG_IGN && !sigismember(&blocked, SIGTTOU);
+}
+
+}  // namespace
+
+void waitForForeground(int fd) {
+    if (!stoppedByTerminalOutput()) return;
+    for (;;) {
+        const pid_t foreground = tcgetpgrp(fd);
+        if (foreground == -1 || foreground == getpgrp()) return;
+        // The stop comes as the terminal's own would; SIGCONT says it happened.
+        struct sigaction onContinue {
+        }, previous{};
+        onContinue.sa_handler = noteContinued;
+        sigemptyset(&onContinue.sa_mask);
+        continuedWhileWaiting = 0;
+        sigaction(SIGCONT, &onContinue, &previous);
+        kill(0, SIGTTOU);
+        sigaction(SIGCONT, &previous, nullptr);
+        // Not stopped: the system drops the stop for an orphaned group, which nobody could
+        // bring to the foreground. It goes on in the background, as it did before.
+        if (!continuedWhileWaiting) return;
+    }
+}
+
 int openNonBlockingWriter(int fd) {
     char path[PATH_MAX];
     if (ttyname_r(fd, path, sizeof path) != 0) return -1;

@@ -26,6 +26,14 @@ int applyModes(int fd, const termios& modes);
 // acting on SIGTERM). Not for signal handlers, which block SIGTTOU themselves.
 int applyModesFromAnyGroup(int fd, const termios& modes);
 
+// Started in a background process group of the terminal `fd` (`prog &`), stops the process
+// group as the terminal would stop a full-screen program that changes its modes (SIGTTOU), and
+// returns once the group is in the foreground. Returns at once where `fd` is not this process's
+// controlling terminal, where SIGTTOU is ignored or blocked (the parent wants it to run there),
+// and where the stop does not happen (an orphaned process group). Call it before any handler
+// for SIGTERM or SIGHUP is installed, so that those end a waiting process at once.
+void waitForForeground(int fd);
+
 // The terminal of `fd` opened once more, for writing, non-blocking: a description of its own,
 // so the flag changes nobody else's writes. -1 when it cannot be opened.
 int openNonBlockingWriter(int fd);

@@ -81,6 +81,10 @@ TEST_F(TextInfo, DelaySleepsAtLeastThatLong) {
     delay(30);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
     delay(0);
+    // Past a whole second: the seconds and the milliseconds both count.
+    const auto longStart = std::chrono::steady_clock::now();
+    delay(1500);
+    EXPECT_GE(std::chrono::steady_clock::now() - longStart, std::chrono::milliseconds(1500));
 }
 
 }  // namespace

@@ -12,7 +12,14 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 work=$(mktemp -d "$build/package-test.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# The installs below write the build folder's install manifest: a user's own is put back after.
+manifest=$build/install_manifest.txt
+[ ! -e "$manifest" ] || cp -p "$manifest" "$work/manifest.saved"
+finish() {
+  if [ -e "$work/manifest.saved" ]; then cp -p "$work/manifest.saved" "$manifest"; else rm -f "$manifest"; fi
+  rm -rf "$work"
+}
+trap finish EXIT
 prefix=$work/prefix
 # EXAMPLE_FLAGS: what a sanitized library asks of the programs linked with it.
 c_flags="-std=c11 -Wall -Wextra -pedantic -Werror ${EXAMPLE_FLAGS:-}"
@@ -27,6 +34,26 @@ fail() {
   exit 1
 }
 
+echo "== make install DESTDIR=..., make uninstall"
+# The build's own settings, so that the Makefile's configure step changes nothing in the build.
+stage=$work/stage
+make_() {
+  make -C "$source" --no-print-directory BUILD="$build" WERROR="${GLYPHS_WERROR:?}" \
+    PREFIX="${GLYPHS_PREFIX:?}" DESTDIR="$stage" "$@" >>"$work/make.log" 2>&1 ||
+    { cat "$work/make.log" >&2; fail "make $*"; }
+}
+make_ install
+[ -f "$stage$GLYPHS_PREFIX/include/glyphs/conio.h" ] || fail "make install: no conio.h under $stage"
+# Every file in the staged tree is one the manifest lists, and every one it lists is there.
+(cd "$stage" && find . ! -type d | sed 's/^\.//' | sort) >"$work/staged"
+sort "$manifest" >"$work/listed"
+diff "$work/listed" "$work/staged" >&2 || fail "make install: the manifest and the staged files differ"
+make_ uninstall
+left=$(cd "$stage" && find . ! -type d)
+[ -z "$left" ] || fail "make uninstall left files behind: $left"
+left=$(cd "$stage" && find . -type d \( -name glyphs -o -name conio \))
+[ -z "$left" ] || fail "make uninstall left the package's own folders: $left"
+
 echo "== installed files"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "cmake --install"
 pc=$(find "$prefix" -name conio.pc -printf '%h\n')
@@ -36,18 +63,27 @@ for file in include/glyphs/conio.h include/glyphs/conio_memscreen.h \
             include/glyphs/platform/services.h bin/glyphs; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
-for file in libconio.so.1.0.0 libconio.a libconio-memscreen.a; do
+# The shared library is named for conio.h's version, its soname for the major number.
+version_part() { sed -n "s/^#define CONIO_VERSION_$1 \([0-9]*\)$/\1/p" "$prefix/include/glyphs/conio.h"; }
+major=$(version_part MAJOR)
+version=$major.$(version_part MINOR).$(version_part PATCH)
+[ -n "$major" ] || fail "no CONIO_VERSION_MAJOR in the installed conio.h"
+for file in "libconio.so.$version" libconio.a libconio-memscreen.a; do
   [ -f "$libdir/$file" ] || fail "not installed: $libdir/$file"
 done
-[ "$(readlink "$libdir/libconio.so")" = libconio.so.1 ] &&
-  [ "$(readlink "$libdir/libconio.so.1")" = libconio.so.1.0.0 ] ||
-  fail "libconio.so -> libconio.so.1 -> libconio.so.1.0.0 expected"
-readelf -d "$libdir/libconio.so.1.0.0" | grep -q 'SONAME.*\[libconio\.so\.1\]' ||
-  fail "libconio.so has no SONAME libconio.so.1"
+[ "$(readlink "$libdir/libconio.so")" = "libconio.so.$major" ] &&
+  [ "$(readlink "$libdir/libconio.so.$major")" = "libconio.so.$version" ] ||
+  fail "libconio.so -> libconio.so.$major -> libconio.so.$version expected"
+readelf -d "$libdir/libconio.so.$version" | grep -q "SONAME.*\[libconio\.so\.$major\]" ||
+  fail "libconio.so has no SONAME libconio.so.$major"
 objects=$(find "$prefix" -name '*.o')
 [ -z "$objects" ] || fail "object files installed: $objects"
 
 export PKG_CONFIG_PATH="$pc${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
+for module in conio conio-memscreen; do
+  [ "$(pkg-config --modversion $module)" = "$version" ] ||
+    fail "pkg-config $module: version $(pkg-config --modversion $module), conio.h says $version"
+done
 cflags=$(pkg-config --cflags conio)
 [ "$cflags" = "$(pkg-config --cflags conio-memscreen)" ] ||
   fail "the modules' compile flags differ: '$cflags', '$(pkg-config --cflags conio-memscreen)'"
@@ -65,7 +101,7 @@ expect_no_terminal() {
   [ ! -s "$work/out" ] || fail "$program wrote to stdout"
 }
 expect_shared() {
-  readelf -d "$1" | grep -q 'NEEDED.*\[libconio\.so\.1\]' || fail "$1 does not load libconio.so.1"
+  readelf -d "$1" | grep -q "NEEDED.*\[libconio\.so\.$major\]" || fail "$1 does not load libconio.so.$major"
 }
 expect_no_shared_conio() {
   if readelf -d "$1" | grep -q 'NEEDED.*libconio'; then fail "$1 loads libconio.so"; fi

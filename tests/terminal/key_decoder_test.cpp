@@ -116,6 +116,12 @@ const DecodeCase kCommonCases[] = {
       {0, 134}}},
     {"FunctionKeysVt220", {"\x1b[11~\x1b[14~"}, false, {{0, 59}, {0, 62}}},
     {"FunctionKeysLinuxConsole", {"\x1b[[A\x1b[[E"}, false, {{0, 59}, {0, 63}}},
+    // The Linux console's and rxvt's Shift+F3 to Shift+F10 (their F13 to F20).
+    {"ShiftFunctionKeysLinuxAndRxvt",
+     {"\x1b[25~\x1b[26~\x1b[28~\x1b[29~\x1b[31~\x1b[32~\x1b[33~\x1b[34~"},
+     false,
+     {{0, 86}, {0, 87}, {0, 88}, {0, 89}, {0, 90}, {0, 91}, {0, 92}, {0, 93}}},
+    {"KeypadFive", {"\x1b[E\x1bOE\x1b[G\x1b[1;5E"}, false, {{0, 76}, {0, 76}, {0, 76}, {0, 143}}},
     {"ShiftedKeys",
      {"\x1b[1;2A\x1b[1;2P\x1b[24;2~\x1b[Z"},
      false,
@@ -152,13 +158,24 @@ const DecodeCase kCommonCases[] = {
     {"Utf8Unmapped", {"\xe2\x82\xac"}, false, {{'?', 0}}},
     {"Utf8OutsideTheBasicPlane", {"\xf0\x9f\x98\x80"}, false, {{'?', 0}}},
     {"Utf8Split", {"\xc3", "\xa9", "\xe2", "\x98\xba"}, false, {{130, 0}, {1, 0}}},
-    {"Utf8BrokenByALetter",
-     {"\xc3"
+    {"Utf8BrokenAfterTwoBytes",
+     {"\xe2\x98"
       "a"},
      false,
      {{'?', 0}, {'a', 0x1E}}},
-    {"Utf8LoneContinuation", {"\xa9"}, false, {{'?', 0}}},
-    {"Utf8Overlong", {"\xc0\xaf"}, false, {{'?', 0}, {'?', 0}}},
+    // xterm's eighth-bit Alt, where the byte or character cannot be an ordinary one.
+    {"EighthBitAltByte", {"\xf8"}, false, {{0, 0x2D}}},
+    {"EighthBitAltAsUtf8", {"\xc3\xb8"}, false, {{0, 0x2D}}},
+    {"EighthBitAltLeadAtTheTimeout", {"\xe1"}, true, {{0, 0x1E}}},
+    {"EighthBitAltLeadBeforeALetter",
+     {"\xe1"
+      "b"},
+     false,
+     {{0, 0x1E}, {'b', 0x30}}},
+    {"EighthBitAltDigitRowAndEnter", {"\xb1\x8d"}, false, {{0, 120}, {0, 0x1C}}},
+    {"EighthBitOfACharacterTheCodePageHas", {"\xc3\xa1"}, false, {{160, 0}}},
+    {"EighthBitOfNoKey", {"\x9b\xc2\x9b"}, false, {{'?', 0}, {'?', 0}}},
+    {"Utf8Overlong", {"\xc0\xaf"}, false, {{0, 121}, {0, 0x35}}},
     {"Utf8CutOffAtTheTimeout", {"\xe2\x98"}, true, {{'?', 0}}},
 };
 
@@ -201,7 +218,7 @@ std::map<std::string, Keystroke> expectedForCapabilities() {
         {"kf3", {0, 61}},   {"kf4", {0, 62}},   {"kf5", {0, 63}},   {"kf6", {0, 64}},
         {"kf7", {0, 65}},   {"kf8", {0, 66}},   {"kf9", {0, 67}},   {"kf10", {0, 68}},
         {"kf11", {0, 133}}, {"kf12", {0, 134}}, {"kcbt", {0, 15}},  {"kri", {0, 72}},
-        {"kind", {0, 80}},
+        {"kind", {0, 80}},  {"kb2", {0, 76}},
     };
     // Shift, Ctrl and Alt codes of the keys terminfo has modified forms of. The suffix is
     // xterm's modifier parameter: 3 Alt, 4 Shift+Alt, 5 Ctrl, 6 Shift+Ctrl, 7 Ctrl+Alt.
@@ -287,6 +304,30 @@ TEST(KeyDecoder, TerminalSpecificStrings) {
     EXPECT_TRUE(extendedNames) << "the extended key names were not loaded";
 }
 
+TEST(KeyDecoder, EscapeDelayFromTheSetting) {
+    struct Case {
+        const char* setting;
+        int millis;
+    };
+    const Case cases[] = {
+        {nullptr, 100},
+        {"", 100},
+        {"30", 30},
+        {"0", 0},
+        {"abc", 100},
+        {"-5", 100},
+        {"12ms", 100},
+        {" 40", 100},
+        {"1500", 1500},
+        {"60001", 60000},
+        {"99999999999999999999999", 60000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::terminal::escapeDelayMillis(c.setting), c.millis)
+            << (c.setting ? c.setting : "unset");
+    }
+}
+
 TEST(KeyDecoder, KeysWaitUntilTakenInOrder) {
     KeyDecoder decoder(capabilitiesOf("xterm-256color").keys);
     Keystroke k{};
@@ -320,7 +361,7 @@ TEST(KeyDecoder, ExpireDecidesOnlyWhatWaits) {
 }  // namespace
 
 // Typed characters come as UTF-8 and are turned into the code page's codes, '?' where the page
-// has none.
+// has none (beyond U+00FF: one below it is xterm's eighth-bit Alt).
 TEST(KeyDecoder, TypedCharactersIntoEachCodePage) {
     const struct {
         const platform::CodePage& page;
@@ -329,8 +370,8 @@ TEST(KeyDecoder, TypedCharactersIntoEachCodePage) {
     } cases[] = {
         {platform::kCodePage437, "\u00E9\u0416", {{130, 0}, {'?', 0}}},
         {platform::kCodePage850, "\u00E9\u00C3\u0416", {{130, 0}, {0xC7, 0}, {'?', 0}}},
-        {platform::kCodePage852, "\u0151\u00F1", {{0x8B, 0}, {'?', 0}}},
-        {platform::kCodePage866, "\u0416\u044F\u00E9", {{0x86, 0}, {0xEF, 0}, {'?', 0}}},
+        {platform::kCodePage852, "\u0151\u20AC", {{0x8B, 0}, {'?', 0}}},
+        {platform::kCodePage866, "\u0416\u044F\u20AC", {{0x86, 0}, {0xEF, 0}, {'?', 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page.number());

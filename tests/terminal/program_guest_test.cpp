@@ -194,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
     Signals, GuestFatal,
     ::testing::Values(Fatal{"NullWrite", SIGSEGV, "segv"}, Fatal{"StackOverflow", SIGSEGV, "stack"},
                       Fatal{"Abort", SIGABRT, "abort"},
-                      Fatal{"UncaughtException", SIGABRT, "throw"}, Fatal{"Segv", SIGSEGV, "pause"},
+                      Fatal{"UncaughtException", SIGABRT, "throw"},
+                      Fatal{"BreakpointTrap", SIGTRAP, "trap"}, Fatal{"Segv", SIGSEGV, "pause"},
                       Fatal{"Bus", SIGBUS, "pause"}, Fatal{"Fpe", SIGFPE, "pause"},
                       Fatal{"Ill", SIGILL, "pause"}, Fatal{"Abrt", SIGABRT, "pause"},
                       Fatal{"Xcpu", SIGXCPU, "pause"}, Fatal{"Xfsz", SIGXFSZ, "pause"},
@@ -205,6 +206,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Fatal{"Io", SIGIO, "pause"}, Fatal{"Int", SIGINT, "pause"},
                       Fatal{"Term", SIGTERM, "pause"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+#ifdef TERMINAL_PROBE_STATIC_PATH
+// A statically linked program, whose C library loads no locale, still draws the glyphs as
+// UTF-8 where the locale's name says UTF-8.
+TEST(Guest, StaticProgramDrawsTheGlyphsInAUtf8Locale) {
+    PseudoTerminal pty(kColumns, kRows);
+    ProgramOnTerminal program(pty, {TERMINAL_PROBE_STATIC_PATH, "pause"});
+    EXPECT_TRUE(program.readUntil(probeRowShown, 10s)) << "no ☺ ☻ ♥ ♦ in: " << program.output();
+    kill(program.pid(), SIGTERM);
+    EXPECT_TRUE(program.waitWhileReading());
+}
+#endif
 
 // A block cursor the program asked for is ended by a crash's restore too (the ANSI fallback's
 // shapes: a steady block, then the terminal's default).
@@ -223,8 +236,9 @@ TEST(Guest, CrashEndsABlockCursor) {
         << "the block was left on the terminal";
 }
 
-// timeout(1) runs the program in a process group of its own, in the background; at the timeout
-// it sends SIGTERM (and SIGCONT), which ends it there and then.
+// timeout(1) runs the program in a process group of its own, in the background, where it waits
+// for the foreground without touching the terminal; at the timeout SIGTERM (and SIGCONT) ends it
+// there and then.
 TEST(Guest, UnderTimeoutEndsBySigtermAtTheTimeout) {
     for (const bool preserveStatus : {false, true}) {
         SCOPED_TRACE(preserveStatus ? "timeout --preserve-status" : "timeout");
@@ -244,10 +258,40 @@ TEST(Guest, UnderTimeoutEndsBySigtermAtTheTimeout) {
         EXPECT_EQ(WEXITSTATUS(program.status()), preserveStatus ? 128 + SIGTERM : 124);
         // A second after the timeout, with a margin for a busy machine's start-up.
         EXPECT_LT(took.count(), 3500) << "ms from the start to the end";
-        EXPECT_NE(program.output().find(kDiamond), std::string::npos) << "it never painted";
+        EXPECT_TRUE(program.output().empty())
+            << program.output().size() << " bytes sent from the background";
         EXPECT_TRUE(sameModes(pty.modes(), before));
-        EXPECT_TRUE(restoredAtTheEnd(program.output()));
     }
+}
+
+// `prog &` in an interactive shell: the program stops before it touches the terminal, the shell
+// reports it stopped and keeps its modes; `fg` brings it forward, where it runs and ends as
+// usual.
+TEST(Guest, BackgroundStartWaitsForTheForeground) {
+    PseudoTerminal pty(kColumns, kRows);
+    // No line editing, so the shell leaves the modes as they are and a change would stay.
+    ProgramOnTerminal shell(pty, {"/bin/sh", "-c",
+                                  "PS1='$ ' exec bash --norc --noprofile --noediting -i "
+                                  "</dev/tty >/dev/tty 2>&1"});
+    ASSERT_TRUE(shell.readUntilContains("$ ")) << "no prompt";
+    const termios atThePrompt = pty.modes();
+    pty.type("set -b\n");
+    const std::size_t jobStart = shell.output().size();
+    pty.type(std::string(GLYPHS_PATH) + " &\n");
+    ASSERT_TRUE(shell.readUntilContains("Stopped", jobStart)) << "not reported stopped";
+    EXPECT_EQ(shell.output().find(kDiamond, jobStart), std::string::npos)
+        << "it painted from the background";
+    EXPECT_TRUE(sameModes(pty.modes(), atThePrompt)) << "the shell's modes were changed";
+
+    const std::size_t fgStart = shell.output().size();
+    pty.type("fg\n");
+    ASSERT_TRUE(shell.readUntilContains(kDiamond, fgStart)) << "it did not run in the foreground";
+    // The key that ends it stays for the shell: an empty line, then the status.
+    pty.type("\necho status=$?\n");
+    ASSERT_TRUE(shell.readUntilContains("status=0", fgStart)) << "it did not end normally";
+    EXPECT_TRUE(sameModes(pty.modes(), atThePrompt));
+    pty.type("exit\n");
+    EXPECT_TRUE(shell.waitWhileReading());
 }
 
 // Stopped by ^Z, its terminal back with the shell: `kill %1` (SIGTERM, then SIGCONT) ends it at

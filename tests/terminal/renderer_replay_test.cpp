@@ -61,7 +61,7 @@ TEST(RendererReplay, EmulatorShowsTheLogicalScreenAfterEveryFrame) {
         }
         s.cursor(static_cast<int>(random() % kRows), static_cast<int>(random() % kColumns), 14);
         std::string out;
-        renderer.renderFrame(s.screen, s.written.data(), kColumns, kRows, out);
+        renderer.renderFrame(s.copy(), kColumns, kRows, out);
         vt.feed(out);
         expectSameScreen(s, vt, frame);
         EXPECT_EQ(vt.cursor().row, s.screen.cursorRow());

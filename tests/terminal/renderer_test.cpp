@@ -76,10 +76,10 @@ TEST_P(RendererFrames, SendsOnlyTheChange) {
     s.hideCursor();
     c.before(s);
     std::string out;
-    renderer.renderFrame(s.screen, s.written.data(), c.windowColumns, c.windowRows, out);
+    renderer.renderFrame(s.copy(), c.windowColumns, c.windowRows, out);
     out.clear();
     c.change(s);
-    renderer.renderFrame(s.screen, s.written.data(), c.windowColumns, c.windowRows, out);
+    renderer.renderFrame(s.copy(), c.windowColumns, c.windowRows, out);
     EXPECT_EQ(out, c.expected);
 }
 
@@ -208,7 +208,7 @@ TEST(Renderer, AsciiFallbackWithoutUtf8) {
     s.write(0, 0, "\x01\x03\xc9", 0x07);
     Renderer renderer(ansiCapabilities(), false);
     std::string out;
-    renderer.renderFrame(s.screen, s.written.data(), kColumns, kRows, out);
+    renderer.renderFrame(s.copy(), kColumns, kRows, out);
     EXPECT_EQ(out, kBegin + "\x1b[1;1H\x1b[0m\x1b[37m\x1b[40mov+\x1b[?25l" + kEnd);
 }
 
@@ -241,7 +241,7 @@ TEST(Renderer, ReusedBufferNeverGrowsAfterTheFirstFrame) {
         Renderer renderer(caps, true);
         std::string out;
         s.write(0, 0, "a", 0x07);
-        renderer.renderFrame(s.screen, s.written.data(), kColumns, kRows, out);
+        renderer.renderFrame(s.copy(), kColumns, kRows, out);
         const std::size_t capacity = out.capacity();
         for (int frame = 0; frame < 4; ++frame) {
             for (int r = 0; r < kRows; ++r) {
@@ -253,7 +253,7 @@ TEST(Renderer, ReusedBufferNeverGrowsAfterTheFirstFrame) {
             renderer.forgetTerminal();
             if (frame == 3) renderer.clearBeforeNextFrame();
             out.clear();
-            renderer.renderFrame(s.screen, s.written.data(), kColumns, kRows, out);
+            renderer.renderFrame(s.copy(), kColumns, kRows, out);
             EXPECT_GT(out.size(), 6u * kColumns * kRows / 2);
             EXPECT_EQ(out.capacity(), capacity) << "frame " << frame;
         }
@@ -266,10 +266,10 @@ TEST(Renderer, ForgettingTheTerminalResendsEveryWrittenCell) {
     s.write(1, 0, "ab", 0x07);
     Renderer renderer(ansiCapabilities(), true);
     std::string out;
-    renderer.renderFrame(s.screen, s.written.data(), kColumns, kRows, out);
+    renderer.renderFrame(s.copy(), kColumns, kRows, out);
     out.clear();
     renderer.forgetTerminal();
-    renderer.renderFrame(s.screen, s.written.data(), kColumns, kRows, out);
+    renderer.renderFrame(s.copy(), kColumns, kRows, out);
     EXPECT_EQ(out, kBegin + "\x1b[2;1H\x1b[0m\x1b[37m\x1b[40mab\x1b[?25l" + kEnd);
 }
 
@@ -280,24 +280,24 @@ TEST(Renderer, CursorShapeOnlyAroundARequestedBlock) {
     Renderer renderer(ansiCapabilities(), true);
     std::string out;
     s.cursor(0, 0, 14);
-    renderer.renderFrame(s.screen, s.written.data(), kColumns, kRows, out);
+    renderer.renderFrame(s.copy(), kColumns, kRows, out);
     renderer.appendShapeRestore(out);
     EXPECT_EQ(out.find(" q"), std::string::npos) << out;
     EXPECT_FALSE(renderer.blockShapeShown());
 
     s.cursor(0, 0, 0);
     out.clear();
-    renderer.renderFrame(s.screen, s.written.data(), kColumns, kRows, out);
+    renderer.renderFrame(s.copy(), kColumns, kRows, out);
     EXPECT_TRUE(renderer.blockShapeShown());
     renderer.forgetTerminal();
     s.cursor(0, 0, 14);
     out.clear();
-    renderer.renderFrame(s.screen, s.written.data(), kColumns, kRows, out);
+    renderer.renderFrame(s.copy(), kColumns, kRows, out);
     EXPECT_EQ(out, kBegin + "\x1b[1;1H\x1b[0 q\x1b[?25h" + kEnd);
 
     // At an ending with the block still shown, the restore ends it, once.
     s.cursor(0, 0, 0);
-    renderer.renderFrame(s.screen, s.written.data(), kColumns, kRows, out);
+    renderer.renderFrame(s.copy(), kColumns, kRows, out);
     out.clear();
     renderer.appendShapeRestore(out);
     EXPECT_EQ(out, "\x1b[0 q");
@@ -312,10 +312,10 @@ TEST(Renderer, ClearBeforeFrameResetsThenRepaints) {
     s.write(0, 3, "z", 0x07);
     Renderer renderer(ansiCapabilities(), true);
     std::string out;
-    renderer.renderFrame(s.screen, s.written.data(), kColumns, kRows, out);
+    renderer.renderFrame(s.copy(), kColumns, kRows, out);
     out.clear();
     renderer.clearBeforeNextFrame();
-    renderer.renderFrame(s.screen, s.written.data(), kColumns, kRows, out);
+    renderer.renderFrame(s.copy(), kColumns, kRows, out);
     EXPECT_EQ(out,
               kBegin + "\x1b[0m\x1b[H\x1b[2J\x1b[1;4H\x1b[0m\x1b[37m\x1b[40mz\x1b[?25l" + kEnd);
 }
@@ -331,14 +331,14 @@ TEST(Renderer, TallerScreenSendsItsNewRows) {
     s.write(0, 0, "a", 0x07);
     Renderer renderer(ansiCapabilities(), true);
     std::string out;
-    renderer.renderFrame(s.screen, s.written.data(), 2, 4, out);
+    renderer.renderFrame(s.copy(), 2, 4, out);
     mode.row = 4;
     ASSERT_EQ(s.screen.setMode(&mode, 0), SERVICE_OK);
     s.hideCursor();
     s.write(0, 0, "a", 0x07);
     s.write(3, 1, "b", 0x07);
     out.clear();
-    renderer.renderFrame(s.screen, s.written.data(), 2, 4, out);
+    renderer.renderFrame(s.copy(), 2, 4, out);
     EXPECT_EQ(out, kBegin + "\x1b[4;2Hb" + kEnd);
 }
 
@@ -351,7 +351,7 @@ TEST(Renderer, SkipsTheBottomRightCellWhereWritingItScrolls) {
     caps.bottomRightScrolls = true;
     Renderer renderer(caps, true);
     std::string out;
-    renderer.renderFrame(s.screen, s.written.data(), 2, 2, out);
+    renderer.renderFrame(s.copy(), 2, 2, out);
     EXPECT_EQ(out, kBegin + "\x1b[2;1H\x1b[0m\x1b[37m\x1b[40ma\x1b[?25l" + kEnd);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/memory_screen.h"
+#include "terminal/screen_copy.h"
 
 namespace test_support {
 
@@ -33,6 +34,19 @@ struct ScreenUnderTest {
     void hideCursor() {
         const VIOCURSORINFO hidden{0, 0, 0, CURSOR_ATTR_HIDDEN};
         screen.setCurType(&hidden, 0);
+    }
+
+    // The state as the renderer takes it.
+    platform::terminal::ScreenCopy copy() const {
+        platform::terminal::ScreenCopy c;
+        c.columns = screen.columns();
+        c.rows = screen.rows();
+        for (std::size_t i = 0; i < c.cellCount(); ++i) c.cells.push_back(screen.cellAt(i));
+        c.written.assign(written.begin(), written.begin() + static_cast<long>(c.cellCount()));
+        c.cursorRow = screen.cursorRow();
+        c.cursorColumn = screen.cursorColumn();
+        c.cursorShape = screen.cursorShape();
+        return c;
     }
 
     platform::MemoryScreen screen;

@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "emulator.h"
 #include "platform/code_pages.h"
@@ -321,6 +324,125 @@ TEST(TerminalDevice, CodePageShowsTheCellsAndTurnsTypedCharacters) {
     const char32_t shown[] = {U'\u041F', U'\u0440', U'\u0438'};  // При
     for (int col = 0; col < 3; ++col) {
         EXPECT_EQ(vt.cell(1, col).chars[0], static_cast<uint32_t>(shown[col])) << col;
+    }
+}
+
+// The program waits the beep's duration, as the service does, though a terminal bell has none.
+TEST(TerminalDevice, BeepKeepsItsDuration) {
+    PseudoTerminal pty;
+    auto device = startOn(pty);
+    ASSERT_NE(device, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    device->beep(3000, 200);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+}
+
+// A device started with ESCDELAY as given (nullptr: unset).
+std::unique_ptr<TerminalDevice> startWithEscapeDelay(const PseudoTerminal& pty, const char* delay) {
+    if (delay != nullptr) {
+        setenv("ESCDELAY", delay, 1);
+    } else {
+        unsetenv("ESCDELAY");
+    }
+    auto device = startOn(pty);
+    unsetenv("ESCDELAY");
+    return device;
+}
+
+KBDKEYINFO readKeyWaiting(TerminalDevice& device) {
+    KBDKEYINFO key{};
+    EXPECT_EQ(device.readKey(&key, KBD_WAIT, 0), SERVICE_OK);
+    return key;
+}
+
+// A lone ESC is Escape once the delay has passed without more, and not long after.
+TEST(TerminalDevice, LoneEscapeIsDecidedAfterTheEscapeDelay) {
+    struct Case {
+        const char* setting;
+        int delayMillis;
+    };
+    for (const Case c : {Case{nullptr, 100}, Case{"300", 300}}) {
+        SCOPED_TRACE(c.delayMillis);
+        PseudoTerminal pty;
+        auto device = startWithEscapeDelay(pty, c.setting);
+        ASSERT_NE(device, nullptr);
+        const auto typed = std::chrono::steady_clock::now();
+        pty.type("\x1b");
+        const KBDKEYINFO key = readKeyWaiting(*device);
+        const auto waited = std::chrono::steady_clock::now() - typed;
+        EXPECT_EQ(key.character, 27);
+        EXPECT_EQ(key.scanCode, 1);
+        EXPECT_GE(waited, std::chrono::milliseconds(c.delayMillis));
+        // Loose: the machine is shared.
+        EXPECT_LT(waited, std::chrono::milliseconds(c.delayMillis + 1000));
+    }
+}
+
+// An arrow key whose bytes arrive apart (ssh, a loaded machine) is one key while each byte comes
+// within the delay of the one before, however long the whole takes; past it, ESC is Escape and
+// the rest are their characters.
+TEST(TerminalDevice, SplitArrowKeyWithinTheEscapeDelayIsOneKey) {
+    struct Case {
+        const char* setting;
+        std::string bytes;  // typed one at a time
+        int gapMillis;
+        std::vector<std::pair<int, int>> keys;  // character, scan code
+    };
+    const Case cases[] = {
+        {nullptr, "\x1b[A", 30, {{0, 72}}},
+        {"300", "\x1b[1;5A", 90, {{0, 141}}},  // 450 ms in all
+        {"30", "\x1b[A", 90, {{27, 1}, {'[', 0x1A}, {'A', 0x1E}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setting ? c.setting : "default") + " delay, " +
+                     std::to_string(c.gapMillis) + " ms apart");
+        PseudoTerminal pty;
+        auto device = startWithEscapeDelay(pty, c.setting);
+        ASSERT_NE(device, nullptr);
+        std::thread typist([&] {
+            for (const char byte : c.bytes) {
+                pty.type(std::string(1, byte));
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.gapMillis));
+            }
+        });
+        std::vector<std::pair<int, int>> keys;
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+            const KBDKEYINFO key = readKeyWaiting(*device);
+            keys.emplace_back(key.character, key.scanCode);
+        }
+        typist.join();
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_FALSE(keyWaiting(*device));
+    }
+}
+
+// Ctrl+C, Ctrl+Z and Ctrl+\ raise their signals until the program asks for them as keys (or
+// CONIO_CTRL_KEYS asks from the start); the user's modes come back at the end either way.
+TEST(TerminalDevice, CtrlKeysAsKeysOnRequest) {
+    for (const bool fromTheEnvironment : {false, true}) {
+        SCOPED_TRACE(fromTheEnvironment ? "CONIO_CTRL_KEYS=1" : "setCtrlKeys");
+        PseudoTerminal pty;
+        const termios before = pty.modes();
+        if (fromTheEnvironment) setenv("CONIO_CTRL_KEYS", "1", 1);
+        auto device = startOn(pty);
+        unsetenv("CONIO_CTRL_KEYS");
+        ASSERT_NE(device, nullptr);
+        if (!fromTheEnvironment) {
+            EXPECT_NE(pty.modes().c_lflag & ISIG, 0u);
+            ASSERT_EQ(device->setCtrlKeys(true, 0), SERVICE_OK);
+        }
+        EXPECT_EQ(pty.modes().c_lflag & ISIG, 0u);
+        pty.type("\x03\x1a\x1c");
+        std::vector<std::pair<int, int>> keys;
+        for (int i = 0; i < 3; ++i) {
+            const KBDKEYINFO key = readKeyWaiting(*device);
+            keys.emplace_back(key.character, key.scanCode);
+        }
+        EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{3, 0x2E}, {26, 0x2C}, {28, 0x2B}}));
+        ASSERT_EQ(device->setCtrlKeys(false, 0), SERVICE_OK);
+        EXPECT_NE(pty.modes().c_lflag & ISIG, 0u);
+        device->finish();
+        EXPECT_TRUE(sameModes(pty.modes(), before));
     }
 }
 

@@ -8,6 +8,7 @@
 //              says what each returned, how long each took and whether the alarm's handler ran
 //   readkey N  reads N keystrokes with KbdCharIn(KBD_WAIT), each as "character scan" on a line
 //   segv | stack | abort | throw    a null write, a stack overflow, abort(), an uncaught throw
+//   trap       a breakpoint instruction, then exits 0 if it carries on after it
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -94,6 +95,12 @@ int main(int argc, char** argv) {
         std::abort();
     } else if (std::strcmp(what, "throw") == 0) {
         throw std::runtime_error("not caught");
+    } else if (std::strcmp(what, "trap") == 0) {
+#if __has_builtin(__builtin_debugtrap)
+        __builtin_debugtrap();
+#else
+        asm volatile("int3");
+#endif
     } else {
         KBDKEYINFO key{};
         do KbdPeek(&key, 0);

@@ -36,6 +36,11 @@ class Device {
     virtual uint16_t beep(uint32_t frequency, uint32_t duration) = 0;
     virtual uint16_t toneOn(uint32_t frequency) = 0;
     virtual uint16_t toneOff() = 0;
+    // Only a terminal has keys that raise signals; every other device has nothing to change.
+    virtual uint16_t setCtrlKeys(bool asKeys, uint16_t handle) {
+        (void)asKeys;
+        return handle == 0 ? SERVICE_OK : SERVICE_BAD_HANDLE;
+    }
 };
 
 // Makes `device` answer every service call from now on; nullptr goes back to the null device.

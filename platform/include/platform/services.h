@@ -102,6 +102,10 @@ uint16_t DosBeep(uint32_t frequency, uint32_t duration);
 /* A tone of frequency Hz that sounds until DosToneOff (or the next DosToneOn); neither waits. */
 uint16_t DosToneOn(uint32_t frequency);
 uint16_t DosToneOff(void);
+/* Whether Ctrl+C, Ctrl+Z and Ctrl+\ come as keys (characters 3, 26, 28; asKeys 1) or, as they do
+ * at start, interrupt, stop and quit the program (asKeys 0). A device without such keys accepts
+ * either. */
+uint16_t KbdSetCtrlKeys(uint16_t asKeys, uint16_t handle);
 
 #ifdef __cplusplus
 }
