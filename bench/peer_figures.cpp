@@ -80,17 +80,24 @@ void addTickBytes(const Programs& programs, Table& table) {
     table.add("console / ncurses (paired runs)", "x", summarize(ratios), Goal::atMost(1, "<= 1x"));
 }
 
-// Types kEchoedKeys keys one after another, each as soon as the last one's echo is printed, and
-// returns each key's time from the write to its echo; empty when an echo did not come.
-std::vector<double> echoTimes(const std::string& program, std::string* error) {
+struct Echoes {
+    std::vector<double> milliseconds;  // each key's, from its write to the read that printed it
+    double bytesPerKey = 0;            // bytes the terminal received while the keys were echoed
+};
+
+// Types kEchoedKeys keys one after another, each as soon as the last one's echo is printed;
+// nothing when an echo did not come.
+Echoes echoTimes(const std::string& program, std::string* error) {
     SpawnedProgram run({program}, kColumns, kRows);
-    std::vector<double> times;
+    Echoes echoes;
+    std::vector<double>& times = echoes.milliseconds;
     if (!run.error().empty()) {
         *error = program + ": " + run.error();
-        return times;
+        return echoes;
     }
     // The opening (ncurses' comes with its first getch) is over before the first key.
     run.readUntilQuiet(kQuietMilliseconds, kGiveUpSeconds);
+    const uint64_t bytesBefore = run.bytesRead();
     PrintedText printed;
     for (int i = 0; i < kEchoedKeys; ++i) {
         const char key = static_cast<char>('a' + i % 16);  // never the 'q' that ends it
@@ -105,32 +112,35 @@ std::vector<double> echoTimes(const std::string& program, std::string* error) {
         if (!echoed) {
             *error = program + ": no echo of a key within 1 s";
             times.clear();
-            return times;
+            return echoes;
         }
         times.push_back(milliseconds(Clock::now() - typed));
     }
+    echoes.bytesPerKey = static_cast<double>(run.bytesRead() - bytesBefore) / kEchoedKeys;
     run.type("q");
     if (!run.finish(kGiveUpSeconds)) *error = program + ": " + run.error();
-    return times;
+    return echoes;
 }
 
 void addEchoLatency(const Programs& programs, Table& table) {
     table.section(9, "a key typed, echoed: " + std::to_string(kEchoedKeys) +
                          " keys back to back, each typed when the last one's echo is printed");
     std::string error;
-    const std::vector<double> ours = echoTimes(programs.echoConio, &error);
-    const std::vector<double> peer = echoTimes(programs.echoCurses, &error);
+    const Echoes ours = echoTimes(programs.echoConio, &error);
+    const Echoes peer = echoTimes(programs.echoCurses, &error);
     if (!error.empty()) table.note("left out: " + error);
-    if (!ours.empty()) {
-        const int n = static_cast<int>(ours.size());
-        table.add("console: getche, key written to echo printed", "ms", summarize(ours),
-                  Goal::atMost(0.3, "<= 0.3 ms"));
-        table.addSingle("  90th percentile", "ms", percentile(ours, 90), n);
+    if (!ours.milliseconds.empty()) {
+        const int n = static_cast<int>(ours.milliseconds.size());
+        table.add("console: getche, key written to echo printed", "ms",
+                  summarize(ours.milliseconds), Goal::atMost(0.3, "<= 0.3 ms"));
+        table.addSingle("  90th percentile", "ms", percentile(ours.milliseconds, 90), n);
+        table.addSingle("  bytes the terminal received a key", "bytes", ours.bytesPerKey, n);
     }
-    if (!peer.empty()) {
-        const int n = static_cast<int>(peer.size());
-        table.add("ncurses: getch + echochar, the same", "ms", summarize(peer));
-        table.addSingle("  90th percentile", "ms", percentile(peer, 90), n);
+    if (!peer.milliseconds.empty()) {
+        const int n = static_cast<int>(peer.milliseconds.size());
+        table.add("ncurses: getch + echochar, the same", "ms", summarize(peer.milliseconds));
+        table.addSingle("  90th percentile", "ms", percentile(peer.milliseconds, 90), n);
+        table.addSingle("  bytes the terminal received a key", "bytes", peer.bytesPerKey, n);
     }
 }
 

@@ -1,7 +1,8 @@
 // The renderer against libvterm, an independent terminal emulator: random changes to a small
 // logical screen, frames rendered at random moments, each frame's bytes replayed into the
 // emulator. After every frame the emulator must show every written cell that lies inside the
-// window with its character, colours, bold and blink, nothing where the program never wrote,
+// window with its character, colours (the start-up attribute in the terminal's own), bold and
+// blink (a blank only its background: an erase will do), nothing where the program never wrote,
 // and the cursor where the logical screen has it (clipped to the window) and visible only when
 // it is. A second frame right after must send nothing. The screen is the terminal device's own
 // MarkedScreen, so its marks are what is checked: a cell that no longer holds its first blank
@@ -10,7 +11,8 @@
 // The input picks the terminal type (the ANSI fallback or a terminfo entry), UTF-8 or ASCII,
 // the screen and window sizes, and then a sequence of changes as the terminal device makes
 // them: writes, fills, scrolls, cursor moves and shapes, mode switches, window resizes and
-// resumes.
+// resumes. Whole-screen scrolls up are told to the renderer with the copy, as the device does,
+// so it may let the terminal scroll.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <vterm.h>
 
@@ -21,11 +23,10 @@
 #include <vector>
 
 #include "emulator.h"
-#include "platform/code_pages.h"
+#include "expected_cell.h"
 #include "platform/memory_screen.h"
 #include "terminal/capabilities.h"
 #include "terminal/marked_screen.h"
-#include "terminal/palette.h"
 #include "terminal/renderer.h"
 #include "terminal/terminfo.h"
 
@@ -106,6 +107,9 @@ struct Session {
     // renderer only answers for the cells it writes, so blank unwritten cells are no longer due.
     bool unwrittenMayShowAnything = false;
     bool clearPending = false;  // a mode switch clears the terminal with the next frame
+    // Lines the whole screen scrolled up since the last frame, as the copy tells the renderer;
+    // -1 once anything else moved rows.
+    int scrolledUp = 0;
 
     Session(const Capabilities& c, bool u, int columns, int rows, int screenColumns, int screenRows)
         : caps(c),
@@ -116,12 +120,6 @@ struct Session {
           windowRows(rows),
           emulator(columns, rows, u) {}
 };
-
-uint32_t expectedCodePoint(uint8_t code, bool utf8) {
-    return utf8 ? static_cast<uint32_t>(platform::kCodePage437.unicodeOf(code))
-                : static_cast<uint32_t>(
-                      static_cast<unsigned char>(platform::kCodePage437.asciiOf(code)));
-}
 
 void checkCell(const Session& s, int r, int c) {
     const MarkedScreen& screen = s.screen;
@@ -143,21 +141,10 @@ void checkCell(const Session& s, int r, int c) {
     }
     // A terminal that scrolls when its bottom-right cell is written never gets that cell.
     if (s.caps.bottomRightScrolls && r == s.windowRows - 1 && c == s.windowColumns - 1) return;
-    const uint8_t code = screen.charAt(r, c);
-    const uint8_t attr = screen.attrAt(r, c);
-    if (cell.chars[0] != expectedCodePoint(code, s.utf8) || cell.chars[1] != 0) {
-        fail("wrong character", r, c);
-    }
-    const bool sixteen = s.caps.colors >= 16;
-    const uint8_t fg = platform::terminal::ansiColorOf(platform::terminal::foregroundOf(attr));
-    if (Emulator::indexOf(cell.fg) != (sixteen ? fg : (fg & 7))) fail("wrong foreground", r, c);
-    if (cell.attrs.bold != ((!sixteen && (fg & 8)) ? 1u : 0u)) fail("wrong bold", r, c);
-    if (Emulator::indexOf(cell.bg) !=
-        platform::terminal::ansiColorOf(platform::terminal::backgroundOf(attr))) {
-        fail("wrong background", r, c);
-    }
-    if (cell.attrs.blink != ((attr & platform::terminal::kBlinkBit) ? 1u : 0u)) {
-        fail("wrong blink", r, c);
+    const test_support::LookRules rules{s.utf8, s.caps.colors >= 16, MemoryScreen::kBlankAttr};
+    if (const char* wrong =
+            test_support::mismatch(cell, screen.charAt(r, c), screen.attrAt(r, c), rules)) {
+        fail(wrong, r, c);
     }
 }
 
@@ -177,6 +164,8 @@ void checkCursor(const Session& s) {
 void frame(Session& s) {
     std::string out;
     s.screen.copyInto(s.copy);
+    s.copy.scrolledUp = std::max(s.scrolledUp, 0);
+    s.scrolledUp = 0;
     s.renderer.renderFrame(s.copy, s.windowColumns, s.windowRows, out);
     s.emulator.feed(out);
     sentSoFar += out;
@@ -186,6 +175,7 @@ void frame(Session& s) {
     }
     checkCursor(s);
     std::string again;
+    s.copy.scrolledUp = 0;
     s.renderer.renderFrame(s.copy, s.windowColumns, s.windowRows, again);
     if (!again.empty()) fail("a frame right after the last one sent something");
 }
@@ -212,7 +202,8 @@ void fill(FuzzedDataProvider& in, MarkedScreen& l) {
     l.writeNCell(cell, count, row, col, 0);
 }
 
-void scroll(FuzzedDataProvider& in, MarkedScreen& l) {
+void scroll(FuzzedDataProvider& in, Session& s) {
+    MarkedScreen& l = s.screen;
     const uint16_t top = position(in, l.rows());
     const uint16_t left = position(in, l.columns());
     const auto bottom = in.ConsumeIntegralInRange<uint16_t>(0, kMaxScreenRows + 1);
@@ -220,10 +211,15 @@ void scroll(FuzzedDataProvider& in, MarkedScreen& l) {
     const auto lines = in.ConsumeIntegralInRange<uint16_t>(0, kMaxScreenRows + 1);
     const uint8_t cell[2] = {in.ConsumeIntegral<uint8_t>(), in.ConsumeIntegral<uint8_t>()};
     const bool up = in.ConsumeBool();
-    if (up) {
-        l.scrollUp(top, left, bottom, right, lines, cell, 0);
+    const uint16_t rc = up ? l.scrollUp(top, left, bottom, right, lines, cell, 0)
+                           : l.scrollDown(top, left, bottom, right, lines, cell, 0);
+    if (rc != SERVICE_OK || lines == 0) return;
+    const bool wholeScreen =
+        top == 0 && left == 0 && bottom >= l.rows() - 1 && right >= l.columns() - 1;
+    if (up && wholeScreen && s.scrolledUp >= 0) {
+        s.scrolledUp += lines;
     } else {
-        l.scrollDown(top, left, bottom, right, lines, cell, 0);
+        s.scrolledUp = -1;
     }
 }
 
@@ -259,6 +255,7 @@ void switchMode(FuzzedDataProvider& in, Session& s) {
     // As the device does: the terminal is cleared, and the screen has marked every cell.
     s.renderer.clearBeforeNextFrame();
     s.clearPending = true;
+    s.scrolledUp = -1;
 }
 
 enum class Change {
@@ -305,7 +302,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 fill(in, l);
                 break;
             case Change::kScroll:
-                scroll(in, l);
+                scroll(in, s);
                 break;
             case Change::kCursorPosition:
                 l.setCurPos(position(in, l.rows()), position(in, l.columns()), 0);

@@ -1,5 +1,6 @@
 #include "capabilities.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 #include <utility>
@@ -13,6 +14,18 @@ namespace {
 // Ss's parameter (DECSCUSR): 2 a steady block, 0 the terminal's default.
 constexpr int kSteadyBlockShape = 2;
 constexpr int kDefaultShape = 0;
+constexpr const char* kDefaultShapeRequest = "\033[0 q";
+
+// A cursor shape request of the DECSCUSR family: ESC [ digits SP q.
+bool isShapeRequest(const std::string& s) {
+    constexpr std::size_t kIntroducer = 2, kFinal = 2;  // "ESC [" and " q"
+    if (s.size() < kIntroducer + kFinal || s.compare(0, kIntroducer, "\033[") != 0 ||
+        s.compare(s.size() - kFinal, kFinal, " q") != 0) {
+        return false;
+    }
+    return std::all_of(s.begin() + kIntroducer, s.end() - kFinal,
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
 
 // Longer capabilities than these are no real terminal's; a broken or hostile entry is not
 // allowed to make every frame huge.
@@ -68,6 +81,9 @@ Capabilities ansiCapabilities() {
         .bold = "\033[1m",
         .blink = "\033[5m",
         .resetAttributes = "\033[0m",
+        .defaultColors = "\033[39;49m",
+        .eraseLine = "\033[K",
+        .scrollForward = "\n",
         .hideCursor = "\033[?25l",
         .normalCursor = "\033[?25h",
         .blockCursor = "\033[?25h\033[2 q",
@@ -125,6 +141,10 @@ bool loadCapabilities(const char* term, int fd, Capabilities* caps, std::string*
     loaded.blink = plainCapability("blink");
     loaded.resetAttributes = plainCapability("sgr0");
     if (loaded.resetAttributes.empty()) loaded.resetAttributes = ansi.resetAttributes;
+    loaded.defaultColors = plainCapability("op");
+    loaded.eraseLine = plainCapability("el");
+    loaded.backColorErase = terminfoFlag("bce");
+    loaded.scrollForward = plainCapability("ind");
 
     const std::string civis = plainCapability("civis");
     const std::string cnorm = plainCapability("cnorm");
@@ -139,8 +159,14 @@ bool loadCapabilities(const char* term, int fd, Capabilities* caps, std::string*
     const std::string visible = cnorm.empty() ? std::string("\033[?25h") : cnorm;
     loaded.normalCursor = visible;
     if (!shapeSet.empty()) {
-        if (shapeReset.empty()) shapeReset = expandCapability(shapeSet, kDefaultShape);
-        loaded.blockCursor = visible + expandCapability(shapeSet, kSteadyBlockShape);
+        const std::string block = expandCapability(shapeSet, kSteadyBlockShape);
+        // The user's own shape back, never a shape of the entry's choosing.
+        if (isShapeRequest(block) || isShapeRequest(shapeReset)) {
+            shapeReset = kDefaultShapeRequest;
+        } else if (shapeReset.empty()) {
+            shapeReset = expandCapability(shapeSet, kDefaultShape);
+        }
+        loaded.blockCursor = visible + block;
         loaded.blockCursorEnd = shapeReset;
     } else {
         // cnorm ends cvvis by itself.

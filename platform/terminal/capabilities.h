@@ -5,10 +5,16 @@
 //   bold           the intensity bit on terminals with only 8 colours
 //   blink          the attribute's blink bit
 //   sgr0           reset attributes: to turn bold or blink off, and at exit
+//   op             the terminal's own colours, for text in the attribute found at start-up
+//   el, bce        erase to the end of the line for a run of blanks, where the erase takes the
+//                  pen's background (bce) or that background is the terminal's own
+//   ind            scroll the screen up a line from its bottom row, where the whole screen
+//                  scrolled
 //   civis, cnorm   hide the cursor, and show it as the terminal's normal cursor
 //   Ss, Se         block cursor for a full-cell shape, and back (extended; else cvvis, cnorm).
-//                  Only around a block the program asked for: Se is a shape of its own on
-//                  most terminals (xterm's is a steady block), not the user's setting.
+//                  Only around a block the program asked for. Back is the terminal's default
+//                  shape request (ESC [ 0 q) wherever Ss or Se is of that family: xterm's Se
+//                  is itself a steady block, not the user's setting.
 //   clear          after a mode switch, so nothing of the old mode stays on the glass
 //   bel            the bell for a beep
 //   am, xenl       auto margins without the delayed wrap: the bottom-right cell would scroll
@@ -31,6 +37,10 @@ struct Capabilities {
     std::string bold;
     std::string blink;
     std::string resetAttributes;
+    std::string defaultColors;  // op; empty: only a reset gives the terminal's colours back
+    std::string eraseLine;      // el; empty: blanks are sent as blanks
+    bool backColorErase = false;
+    std::string scrollForward;  // ind, sent on the bottom row
     std::string hideCursor;
     std::string normalCursor;    // visible, the shape left as it is (the terminal's own)
     std::string blockCursor;     // visible as a block

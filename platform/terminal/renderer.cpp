@@ -15,6 +15,9 @@ uint32_t cellValue(uint8_t character, uint8_t attr) {
     return static_cast<uint32_t>(character) | static_cast<uint32_t>(attr) << 8;
 }
 
+// Code 0 shows as a blank too; an erased cell is the same blank.
+bool isBlank(uint8_t character) { return character == ' ' || character == 0; }
+
 std::size_t longest(const auto& strings) {
     std::size_t n = 0;
     for (const std::string& s : strings) n = std::max(n, s.size());
@@ -23,13 +26,14 @@ std::size_t longest(const auto& strings) {
 
 }  // namespace
 
-Renderer::Renderer(Capabilities caps, bool utf8)
+Renderer::Renderer(Capabilities caps, bool utf8, PlainText plain)
     : caps_(std::move(caps)),
       utf8_(utf8),
+      plain_(plain),
       ansiCursorAddress_(caps_.cursorAddress == kAnsiCursorAddress),
-      ansiColumnAddress_(caps_.columnAddress == kAnsiColumnAddress) {
-    // Room for the largest screen, so no frame allocates; only the cells in use are touched.
-    shown_.reserve(static_cast<std::size_t>(MemoryScreen::kMaxSize) * MemoryScreen::kMaxSize);
+      ansiColumnAddress_(caps_.columnAddress == kAnsiColumnAddress),
+      // Room for the largest screen, so no frame allocates; only the cells in use are touched.
+      shown_(static_cast<std::size_t>(MemoryScreen::kMaxSize) * MemoryScreen::kMaxSize) {
     const int foregroundCount = caps_.colors >= 16 ? 16 : 8;
     for (int color = 0; color < foregroundCount; ++color) {
         foregrounds_[color] = expandCapability(caps_.foreground, color);
@@ -45,12 +49,14 @@ Renderer::Renderer(Capabilities caps, bool utf8)
                                           ? kAnsiColumnAddressMaxBytes
                                           : expandCapability(caps_.columnAddress, kLast).size();
     const std::size_t moveMax = std::max(cursorMoveMax, columnMoveMax);
-    cellBytesMax_ = moveMax + caps_.resetAttributes.size() + caps_.bold.size() +
-                    caps_.blink.size() + longest(foregrounds_) + longest(backgrounds_) +
-                    kGlyphBytesMax;
+    address_.reserve(moveMax);
+    cellBytesMax_ = moveMax + caps_.resetAttributes.size() + caps_.defaultColors.size() +
+                    caps_.bold.size() + caps_.blink.size() + longest(foregrounds_) +
+                    longest(backgrounds_) + kGlyphBytesMax + caps_.eraseLine.size();
+    const std::size_t scrollMax = moveMax + MemoryScreen::kMaxSize * caps_.scrollForward.size();
     frameBytesMax_ =
         std::char_traits<char>::length(kSyncBegin) + caps_.resetAttributes.size() +
-        caps_.clearScreen.size() + moveMax + caps_.blockCursorEnd.size() +
+        caps_.clearScreen.size() + scrollMax + moveMax + caps_.blockCursorEnd.size() +
         std::max({caps_.hideCursor.size(), caps_.normalCursor.size(), caps_.blockCursor.size()}) +
         std::char_traits<char>::length(kSyncEnd);
 }
@@ -61,21 +67,16 @@ std::size_t Renderer::largestFrame(int columns, int rows) const {
     return cells * cellBytesMax_ + frameBytesMax_;
 }
 
+void Renderer::forgetTerminal() { shown_.forget(); }
+
 void Renderer::setCodePage(const CodePage& page) {
     if (&page == codePage_) return;
     codePage_ = &page;
     forgetTerminal();
 }
 
-void Renderer::forgetTerminal() {
-    std::fill(shown_.begin(), shown_.end(), kUnknownCell);
-    termRow_ = termCol_ = -1;
-    attrKnown_ = false;
-    cursor_ = CursorState::kUnknown;
-}
-
 void Renderer::appendCursorAddress(int row, int col, std::string& out) {
-    if (termRow_ == row && !caps_.columnAddress.empty()) {
+    if (shown_.row == row && !caps_.columnAddress.empty()) {
         // The row is known: the shorter column address will do.
         if (ansiColumnAddress_) {
             appendAnsiColumnAddress(col, out);
@@ -87,35 +88,50 @@ void Renderer::appendCursorAddress(int row, int col, std::string& out) {
     } else {
         appendExpanded(caps_.cursorAddress, row, col, out);
     }
-    termRow_ = row;
-    termCol_ = col;
+    shown_.row = row;
+    shown_.column = col;
+}
+
+Pen Renderer::penFor(uint8_t attr) const {
+    const bool sixteen = caps_.colors >= 16;
+    const bool plain = plain_.inTerminalColors && attr == plain_.attr;
+    const uint8_t color = ansiColorOf(foregroundOf(attr));
+    Pen pen;
+    pen.foreground = plain ? kDefaultColor : (sixteen ? color : (color & 7));
+    pen.background = plain ? kDefaultColor : ansiColorOf(backgroundOf(attr));
+    // The terminal's own foreground has no bright form but bold.
+    pen.bold = (color & kIntensityBit) != 0 && (!sixteen || plain);
+    pen.blink = (attr & kBlinkBit) != 0;
+    return pen;
 }
 
 void Renderer::appendAttribute(uint8_t attr, std::string& out) {
-    if (attrKnown_ && attr == termAttr_) return;
-    const uint8_t color = ansiColorOf(foregroundOf(attr));
-    const bool sixteen = caps_.colors >= 16;
-    const int foreground = sixteen ? color : (color & 7);
-    const int background = ansiColorOf(backgroundOf(attr));
-    const bool bold = !sixteen && (color & kIntensityBit) != 0;
-    const bool blink = (attr & kBlinkBit) != 0;
-
+    if (shown_.penKnown && attr == shown_.penAttr) return;
+    const Pen want = penFor(attr);
+    Pen& pen = shown_.pen;
     // Bold and blink go off only with a full reset, which takes the colours with it.
-    if (!attrKnown_ || (shownBold_ && !bold) || (shownBlink_ && !blink)) {
-        out += caps_.resetAttributes;
-        shownForeground_ = shownBackground_ = -1;
-        shownBold_ = shownBlink_ = false;
+    bool reset = !shown_.penKnown || (pen.bold && !want.bold) || (pen.blink && !want.blink);
+    const bool toDefault = (want.foreground == kDefaultColor && pen.foreground != kDefaultColor) ||
+                           (want.background == kDefaultColor && pen.background != kDefaultColor);
+    if (!reset && toDefault) {
+        if (caps_.defaultColors.empty()) {
+            reset = true;
+        } else {
+            out += caps_.defaultColors;
+            pen.foreground = pen.background = kDefaultColor;
+        }
     }
-    if (bold && !shownBold_) out += caps_.bold;
-    if (blink && !shownBlink_) out += caps_.blink;
-    if (foreground != shownForeground_) out += foregrounds_[foreground];
-    if (background != shownBackground_) out += backgrounds_[background];
-    shownBold_ = bold;
-    shownBlink_ = blink;
-    shownForeground_ = foreground;
-    shownBackground_ = background;
-    termAttr_ = attr;
-    attrKnown_ = true;
+    if (reset) {
+        out += caps_.resetAttributes;
+        pen = Pen{};
+    }
+    if (want.bold && !pen.bold) out += caps_.bold;
+    if (want.blink && !pen.blink) out += caps_.blink;
+    if (want.foreground != pen.foreground) out += foregrounds_[want.foreground];
+    if (want.background != pen.background) out += backgrounds_[want.background];
+    pen = want;
+    shown_.penAttr = attr;
+    shown_.penKnown = true;
 }
 
 void Renderer::appendGlyph(uint8_t code, std::string& out) {
@@ -126,13 +142,33 @@ void Renderer::appendGlyph(uint8_t code, std::string& out) {
     }
 }
 
-void Renderer::appendShapeRestore(std::string& out) {
-    if (!blockShapeShown_) return;
-    out += caps_.blockCursorEnd;
-    blockShapeShown_ = false;
+std::size_t Renderer::glyphBytes(uint8_t code) const {
+    return utf8_ ? codePage_->utf8Of(code).size() : 1;
 }
 
-Renderer::CursorState Renderer::wantedCursor(const ScreenCopy& screen) const {
+void Renderer::appendShapeRestore(std::string& out) {
+    if (!shown_.blockShapeShown) return;
+    out += caps_.blockCursorEnd;
+    shown_.blockShapeShown = false;
+}
+
+std::string Renderer::restoreBytes(bool blockShapeShown) const {
+    // Starting with ESC, they also end a sequence that a frame cut short left unfinished.
+    std::string bytes = kSyncEnd;
+    bytes += caps_.resetAttributes;
+    if (blockShapeShown) bytes += caps_.blockCursorEnd;
+    bytes += caps_.normalCursor;
+    return bytes;
+}
+
+void Renderer::appendRestore(std::string& out) {
+    out += restoreBytes(shown_.blockShapeShown);
+    shown_.blockShapeShown = false;
+    shown_.penKnown = false;
+    shown_.cursor = CursorState::kNormal;
+}
+
+CursorState Renderer::wantedCursor(const ScreenCopy& screen) const {
     const VIOCURSORINFO shape = screen.cursorShape;
     if (shape.attr == CURSOR_ATTR_HIDDEN) return CursorState::kHidden;
     // A shape reaching into the upper half of the cell is a block; one on the bottom lines is
@@ -143,43 +179,124 @@ Renderer::CursorState Renderer::wantedCursor(const ScreenCopy& screen) const {
 
 void Renderer::renderFrame(const ScreenCopy& screen, int windowColumns, int windowRows,
                            std::string& out) {
+    const std::size_t start = out.size();
     const FrameArea area = prepareFrame(screen, windowColumns, windowRows, out);
     for (int row = 0; row < area.rows; ++row) appendChangedCells(screen, row, area, out);
     appendCursor(screen, area, out);
-    if (frameBegun_) out += kSyncEnd;
-}
-
-void Renderer::beginFrame(std::string& out) {
-    if (frameBegun_) return;
-    frameBegun_ = true;
-    out += kSyncBegin;
+    if (out.size() - start > kShortFrameBytes) {
+        // Within the reserved capacity.
+        out.insert(start, kSyncBegin);
+        out += kSyncEnd;
+    }
 }
 
 Renderer::FrameArea Renderer::prepareFrame(const ScreenCopy& screen, int windowColumns,
                                            int windowRows, std::string& out) {
-    const int columns = screen.columns;
-    const std::size_t screenCells = static_cast<std::size_t>(columns) * screen.rows;
-    if (columns != shownColumns_) {
-        // A new layout: nothing the terminal shows is known in it.
-        shown_.assign(screenCells, kUnknownCell);
-        shownColumns_ = columns;
-    } else if (shown_.size() < screenCells) {
-        // Taller, same layout: the new rows are unknown. Within the reserved capacity.
-        shown_.resize(screenCells, kUnknownCell);
-    }
-    const FrameArea area{std::min(columns, windowColumns), std::min(screen.rows, windowRows),
+    shown_.fit(screen.columns, screen.rows);
+    const FrameArea area{std::min(screen.columns, windowColumns), std::min(screen.rows, windowRows),
                          windowColumns, windowRows};
     // Growing `out` while cells go in would allocate, more than once, in the middle of a frame.
     out.reserve(out.size() + largestFrame(area.columns, area.rows));
-    frameBegun_ = false;
     if (clearPending_) {
         clearPending_ = false;
-        beginFrame(out);
         forgetTerminal();
         out += caps_.resetAttributes;
         out += caps_.clearScreen;
+    } else if (screen.scrolledUp > 0) {
+        scrollWithTheScreen(screen, area, out);
     }
     return area;
+}
+
+void Renderer::scrollWithTheScreen(const ScreenCopy& screen, const FrameArea& area,
+                                   std::string& out) {
+    // The terminal scrolls the whole window: rows below the screen would move up into it.
+    if (caps_.scrollForward.empty() || screen.rows < area.windowRows) return;
+    const int visible = area.rows;
+    const int lines = std::min(screen.scrolledUp, visible);
+    const std::size_t width = static_cast<std::size_t>(screen.columns);
+    // Cells to send if the terminal stays, and if it scrolls with the screen.
+    std::size_t staying = 0, scrolling = 0;
+    bool unwrittenShown = false;
+    for (int r = 0; r < visible; ++r) {
+        for (int c = 0; c < area.columns; ++c) {
+            const std::size_t i = r * width + c;
+            if (!screen.written[i]) {
+                unwrittenShown = true;
+                continue;
+            }
+            const uint32_t value = screen.cells[i];
+            if (shown_.cells[i] != value) ++staying;
+            if (r + lines >= visible || shown_.cells[i + lines * width] != value) ++scrolling;
+        }
+    }
+    address_.clear();
+    if (ansiCursorAddress_) {
+        appendAnsiCursorAddress(visible - 1, 0, address_);
+    } else {
+        appendExpanded(caps_.cursorAddress, visible - 1, 0, address_);
+    }
+    const std::size_t scrollBytes = address_.size() + lines * caps_.scrollForward.size();
+    // What the program never wrote moved with its screen: on the terminal too, whatever the
+    // cost. Otherwise only where it is shorter (each cell is a byte at least).
+    if (!unwrittenShown && scrolling + scrollBytes >= staying) return;
+    out += address_;
+    for (int line = 0; line < lines; ++line) out += caps_.scrollForward;
+    shown_.scrollUp(lines, visible);
+    // The scroll keeps the cursor on the bottom row, in the first column it was moved to.
+    shown_.row = visible - 1;
+    shown_.column = 0;
+}
+
+bool Renderer::resendGap(const ScreenCopy& screen, std::size_t rowStart, int col,
+                         std::string& out) {
+    const int from = shown_.column;
+    if (from < 0 || from >= col || !shown_.penKnown) return false;
+    std::size_t bytes = 0;
+    for (int c = from; c < col; ++c) {
+        const std::size_t i = rowStart + c;
+        const uint16_t cell = screen.cells[i];
+        // Only what the terminal is known to show already, in the pen's attribute, one column
+        // each; a cell never written is never touched.
+        if (!screen.written[i] || shown_.cells[i] != cell || (cell >> 8) != shown_.penAttr ||
+            (utf8_ && codePage_->widthIsAmbiguous(cell & 0xFF))) {
+            return false;
+        }
+        bytes += glyphBytes(cell & 0xFF);
+    }
+    address_.clear();
+    if (!caps_.columnAddress.empty()) {
+        if (ansiColumnAddress_) {
+            appendAnsiColumnAddress(col, address_);
+        } else {
+            appendExpanded(caps_.columnAddress, col, 0, address_);
+        }
+    } else if (ansiCursorAddress_) {
+        appendAnsiCursorAddress(shown_.row, col, address_);
+    } else {
+        appendExpanded(caps_.cursorAddress, shown_.row, col, address_);
+    }
+    if (bytes >= address_.size()) return false;
+    for (int c = from; c < col; ++c) appendGlyph(screen.cells[rowStart + c] & 0xFF, out);
+    shown_.column = col;
+    return true;
+}
+
+int Renderer::erasableRunStart(const ScreenCopy& screen, std::size_t rowStart,
+                               const FrameArea& area) const {
+    // The erase reaches the window's edge: only where the screen does too.
+    if (caps_.eraseLine.empty() || area.columns != area.windowColumns) return area.columns;
+    const uint8_t attr = screen.cells[rowStart + area.columns - 1] >> 8;
+    // Without bce the erased cells take the terminal's own background.
+    if (!caps_.backColorErase && penFor(attr).background != kDefaultColor) return area.columns;
+    int start = area.columns;
+    while (start > 0) {
+        const std::size_t i = rowStart + start - 1;
+        const uint16_t cell = screen.cells[i];
+        if (!screen.written[i] || (cell >> 8) != attr || !isBlank(cell & 0xFF)) break;
+        --start;
+    }
+    return start;
 }
 
 void Renderer::appendChangedCells(const ScreenCopy& screen, int row, const FrameArea& area,
@@ -190,25 +307,44 @@ void Renderer::appendChangedCells(const ScreenCopy& screen, int row, const Frame
         --last;
     }
     const std::size_t rowStart = static_cast<std::size_t>(row) * screen.columns;
+    const int eraseFrom = erasableRunStart(screen, rowStart, area);
     for (int col = 0; col < last; ++col) {
         const std::size_t i = rowStart + col;
         if (!screen.written[i]) continue;
         const uint16_t cell = screen.cells[i];
         const uint8_t character = cell & 0xFF, attr = cell >> 8;
         const uint32_t value = cellValue(character, attr);
-        if (shown_[i] == value) continue;
-        beginFrame(out);
-        if (termRow_ != row || termCol_ != col) appendCursorAddress(row, col, out);
+        if (shown_.cells[i] == value) continue;
+        if (shown_.row != row || shown_.column != col) {
+            if (shown_.row != row || !resendGap(screen, rowStart, col, out)) {
+                appendCursorAddress(row, col, out);
+            }
+        }
         appendAttribute(attr, out);
+        if (col >= eraseFrom) {
+            // The rest of the row is blanks in this attribute: one erase instead of the blanks
+            // that differ, where they are more bytes than the erase.
+            std::size_t differing = 0;
+            for (int c = col; c < area.columns; ++c) {
+                differing += shown_.cells[rowStart + c] != screen.cells[rowStart + c];
+            }
+            if (differing > caps_.eraseLine.size()) {
+                out += caps_.eraseLine;
+                for (int c = col; c < area.columns; ++c) {
+                    shown_.cells[rowStart + c] = screen.cells[rowStart + c];
+                }
+                return;
+            }
+        }
         appendGlyph(character, out);
-        shown_[i] = value;
-        if (++termCol_ >= area.windowColumns) {
+        shown_.cells[i] = value;
+        if (++shown_.column >= area.windowColumns) {
             // After the last column the terminal waits to wrap; where it stands is unsure.
-            termRow_ = termCol_ = -1;
+            shown_.row = shown_.column = -1;
         } else if (utf8_ && codePage_->widthIsAmbiguous(character)) {
             // A terminal set up for East Asian text draws this glyph two columns wide, others
             // one: the column is unsure, so the next cell is addressed.
-            termCol_ = -1;
+            shown_.column = -1;
         }
     }
 }
@@ -220,17 +356,10 @@ void Renderer::appendCursor(const ScreenCopy& screen, const FrameArea& area, std
         const int row = std::min(static_cast<int>(screen.cursorRow), std::max(area.rows - 1, 0));
         const int col =
             std::min(static_cast<int>(screen.cursorColumn), std::max(area.columns - 1, 0));
-        if (termRow_ != row || termCol_ != col) {
-            beginFrame(out);
-            appendCursorAddress(row, col, out);
-        }
+        if (shown_.row != row || shown_.column != col) appendCursorAddress(row, col, out);
     }
-    if (wanted != CursorState::kBlock && blockShapeShown_) {
-        beginFrame(out);
-        appendShapeRestore(out);
-    }
-    if (wanted == cursor_) return;
-    beginFrame(out);
+    if (wanted != CursorState::kBlock) appendShapeRestore(out);
+    if (wanted == shown_.cursor) return;
     switch (wanted) {
         case CursorState::kHidden:
             out += caps_.hideCursor;
@@ -238,13 +367,13 @@ void Renderer::appendCursor(const ScreenCopy& screen, const FrameArea& area, std
         case CursorState::kBlock:
             out += caps_.blockCursor;
             // With cvvis instead of a shape, cnorm alone ends it.
-            blockShapeShown_ = !caps_.blockCursorEnd.empty();
+            shown_.blockShapeShown = !caps_.blockCursorEnd.empty();
             break;
         default:
             out += caps_.normalCursor;
             break;
     }
-    cursor_ = wanted;
+    shown_.cursor = wanted;
 }
 
 }  // namespace platform::terminal

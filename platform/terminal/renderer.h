@@ -1,9 +1,12 @@
 // Turns a copy of the logical screen into the bytes that bring the terminal up to date.
 //
-// The renderer remembers what the terminal shows (the front buffer) and sends only cells that
-// differ from it. What the terminal showed before the program started is unknown, so a cell the
-// program has written is sent once even when it equals the initial blank, and a cell it never
-// wrote is never sent. Pure: it produces bytes and touches no file descriptor.
+// The renderer keeps the record of what the terminal shows (ShownTerminal) and sends only cells
+// that differ from it. What the terminal showed before the program started is unknown, so a
+// cell the program has written is sent once even when it equals the initial blank, and a cell
+// it never wrote is never sent. Pure: it produces bytes and touches no file descriptor.
+//
+// Cells in the attribute the screen starts with are plain text, drawn in the terminal's own
+// colours so that the user's theme stays; every other attribute in the sixteen colours.
 //
 // The parameterised strings (colours, the cursor address) are expanded once, at construction,
 // and a frame reserves its worst case in `out` up front, so a caller that reuses its buffer has
@@ -14,23 +17,37 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "capabilities.h"
 #include "platform/code_pages.h"
 #include "platform/memory_screen.h"
 #include "screen_copy.h"
+#include "shown_terminal.h"
 
 namespace platform::terminal {
 
+// How text in the attribute the screen starts with is drawn.
+struct PlainText {
+    uint8_t attr = MemoryScreen::kBlankAttr;
+    // False: in its own colours, as every other attribute (light grey on black).
+    bool inTerminalColors = true;
+};
+
 class Renderer {
   public:
-    Renderer(Capabilities caps, bool utf8);
+    // A frame no longer than this goes out without synchronized output around it: it is one
+    // write, which a terminal takes in one read (they read some kilobytes at a time) and so
+    // never shows half of. The markers would be most of a typed key's echo.
+    static constexpr std::size_t kShortFrameBytes = 1024;
+
+    Renderer(Capabilities caps, bool utf8, PlainText plain = {});
 
     // Appends one frame to `out`: the changed cells of `screen`, clipped to the window, then
-    // the cursor's position and visibility, inside synchronized output. Appends nothing when
-    // the terminal is already up to date. Only cells the copy marks as written are sent.
-    // Capacity for the largest frame of the visible area is reserved in `out` first.
+    // the cursor's position and visibility; inside synchronized output unless it is short.
+    // Appends nothing when the terminal is already up to date. Only cells the copy marks as
+    // written are sent. Where the whole screen scrolled, the terminal scrolls too when that is
+    // shorter or moves cells the program never wrote. Capacity for the largest frame of the
+    // visible area is reserved in `out` first.
     void renderFrame(const ScreenCopy& screen, int windowColumns, int windowRows, std::string& out);
 
     // The terminal's content is no longer known (resized, resumed): the next frame sends every
@@ -45,11 +62,15 @@ class Renderer {
     // cell.
     void clearBeforeNextFrame() { clearPending_ = true; }
 
-    // Appends what gives the terminal its own cursor shape back after a block the program asked
-    // for (nothing when none is shown); the restore at every ending sends it before cnorm.
-    void appendShapeRestore(std::string& out);
+    // Appends what hands the terminal back at an ending: synchronized output ended, colours
+    // reset, the user's cursor shape back where a block the program asked for is shown, the
+    // cursor shown. The record then knows the terminal as those bytes leave it.
+    void appendRestore(std::string& out);
+    // The same bytes, prepared ahead for an ending that cannot build them then (a fatal
+    // signal): with `blockShapeShown`, those for a terminal showing the program's block.
+    std::string restoreBytes(bool blockShapeShown) const;
     // A block shape has been sent and not yet ended.
-    bool blockShapeShown() const { return blockShapeShown_; }
+    bool blockShapeShown() const { return shown_.blockShapeShown; }
 
     const Capabilities& capabilities() const { return caps_; }
 
@@ -58,34 +79,43 @@ class Renderer {
     std::size_t largestFrame(int columns, int rows) const;
 
   private:
-    enum class CursorState { kUnknown, kHidden, kNormal, kBlock };
-
     // The part of the screen a frame covers: the screen clipped to the window.
     struct FrameArea {
         int columns, rows;
         int windowColumns, windowRows;
     };
 
-    // A frame's passes: the buffers fitted to the screen (and the terminal cleared after a
-    // mode switch), the changed cells of each row, then the cursor's place, shape and
-    // visibility. The first bytes of a frame begin synchronized output.
+    // A frame's passes: the record fitted to the screen (and the terminal cleared after a mode
+    // switch, or scrolled where the screen scrolled), the changed cells of each row, then the
+    // cursor's place, shape and visibility.
     FrameArea prepareFrame(const ScreenCopy& screen, int windowColumns, int windowRows,
                            std::string& out);
+    void scrollWithTheScreen(const ScreenCopy& screen, const FrameArea& area, std::string& out);
     void appendChangedCells(const ScreenCopy& screen, int row, const FrameArea& area,
                             std::string& out);
     void appendCursor(const ScreenCopy& screen, const FrameArea& area, std::string& out);
-    void beginFrame(std::string& out);
+
+    // Moves to `col` of the current row by resending the unchanged cells between, when that is
+    // shorter than addressing it. False when it is not (or cannot be done).
+    bool resendGap(const ScreenCopy& screen, std::size_t rowStart, int col, std::string& out);
+    // Where the row's trailing run of written blanks in one attribute starts (the area's width
+    // when there is none, or the terminal cannot erase it as that attribute shows).
+    int erasableRunStart(const ScreenCopy& screen, std::size_t rowStart,
+                         const FrameArea& area) const;
+    void appendShapeRestore(std::string& out);
 
     void appendCursorAddress(int row, int col, std::string& out);
     void appendAttribute(uint8_t attr, std::string& out);
+    Pen penFor(uint8_t attr) const;
     void appendGlyph(uint8_t code, std::string& out);
+    std::size_t glyphBytes(uint8_t code) const;
     CursorState wantedCursor(const ScreenCopy& screen) const;
 
     Capabilities caps_;
     bool utf8_;
     const CodePage* codePage_ = &kCodePage437;
+    PlainText plain_;
     bool clearPending_ = false;
-    bool frameBegun_ = false;  // this frame has begun synchronized output
 
     // Expanded once: the colour strings by ANSI colour, 16 foregrounds (8 used on terminals
     // with 8 colours) and 8 backgrounds.
@@ -95,24 +125,9 @@ class Renderer {
     bool ansiColumnAddress_;     // hpa likewise
     std::size_t cellBytesMax_;   // a changed cell at most: a move, every attribute, the glyph
     std::size_t frameBytesMax_;  // a frame at most, besides its cells
+    std::string address_;        // a move, formatted to weigh it against resending a gap
 
-    static constexpr uint32_t kUnknownCell = 0xFFFFFFFF;
-    std::vector<uint32_t> shown_;  // character | attribute << 8, or kUnknownCell
-    int shownColumns_ = 0;         // the layout of shown_ follows the screen's width
-
-    // Where the terminal's cursor stands, -1 when unknown (after a wrap or a forget; only the
-    // column after a glyph of ambiguous width).
-    int termRow_ = -1;
-    int termCol_ = -1;
-    bool attrKnown_ = false;
-    uint8_t termAttr_ = 0;
-    int shownForeground_ = -1;
-    int shownBackground_ = -1;
-    bool shownBold_ = false;
-    bool shownBlink_ = false;
-    CursorState cursor_ = CursorState::kUnknown;
-    // Known even when the rest is forgotten: the shape stays until it is ended.
-    bool blockShapeShown_ = false;
+    ShownTerminal shown_;
 };
 
 }  // namespace platform::terminal

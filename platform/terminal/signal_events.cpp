@@ -52,10 +52,11 @@ struct Prepared {
     int restoreFd = -1;
     int wakeFd = -1;
     termios original{};
+    // The restore bytes, and those for a terminal that shows the program's block cursor.
     char bytes[512] = {};
     std::size_t size = 0;
-    char blockEnd[64] = {};
-    std::size_t blockEndSize = 0;
+    char bytesAfterBlock[512] = {};
+    std::size_t sizeAfterBlock = 0;
 };
 constinit Prepared prepared;
 
@@ -89,15 +90,16 @@ void writeBounded(const char* data, std::size_t size, const timespec& start) {
     }
 }
 
-// The restore bytes, and the end of a block cursor where one is shown. They start with ESC,
+// The restore bytes, those that end a block cursor where one is shown. They start with ESC,
 // which ends any escape sequence that an interrupted frame left unfinished.
 void writeRestoreBytes() {
     if (prepared.restoreFd < 0) return;
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
-    writeBounded(prepared.bytes, prepared.size, start);
     if (blockShapeShown.load(std::memory_order_relaxed)) {
-        writeBounded(prepared.blockEnd, prepared.blockEndSize, start);
+        writeBounded(prepared.bytesAfterBlock, prepared.sizeAfterBlock, start);
+    } else {
+        writeBounded(prepared.bytes, prepared.size, start);
     }
 }
 
@@ -243,7 +245,7 @@ bool installSignalHandlers(const SignalSetup& setup, std::string* error) {
         return false;
     }
     if (setup.restoreBytes.size() > sizeof prepared.bytes ||
-        setup.blockEndBytes.size() > sizeof prepared.blockEnd) {
+        setup.restoreBytesAfterBlock.size() > sizeof prepared.bytesAfterBlock) {
         *error = "the terminal's reset sequence is too long";
         return false;
     }
@@ -254,8 +256,9 @@ bool installSignalHandlers(const SignalSetup& setup, std::string* error) {
     prepared.original = setup.original;
     std::memcpy(prepared.bytes, setup.restoreBytes.data(), setup.restoreBytes.size());
     prepared.size = setup.restoreBytes.size();
-    std::memcpy(prepared.blockEnd, setup.blockEndBytes.data(), setup.blockEndBytes.size());
-    prepared.blockEndSize = setup.blockEndBytes.size();
+    std::memcpy(prepared.bytesAfterBlock, setup.restoreBytesAfterBlock.data(),
+                setup.restoreBytesAfterBlock.size());
+    prepared.sizeAfterBlock = setup.restoreBytesAfterBlock.size();
     blockShapeShown.store(false);
     recordedEvents.store(0);
     recordedQuit.store(0);
@@ -312,6 +315,8 @@ bool quitOrStopPending() {
 }
 
 void noteBlockShapeShown(bool shown) { blockShapeShown.store(shown, std::memory_order_relaxed); }
+
+bool blockShapeNoted() { return blockShapeShown.load(std::memory_order_relaxed); }
 
 bool terminalHandedBack() { return handedBack.load(std::memory_order_relaxed); }
 

@@ -37,12 +37,13 @@ enum SignalEvent : uint32_t {
 };
 
 struct SignalSetup {
-    int inputFd = -1;           // the keyboard, whose modes are restored
-    int restoreFd = -1;         // a non-blocking descriptor of the terminal for the restore bytes
-    int wakeFd = -1;            // an eventfd that each recorded event is written to
-    termios original{};         // the modes to restore
-    std::string restoreBytes;   // colours reset, cursor shown, synchronized output ended
-    std::string blockEndBytes;  // ends a block cursor shape the program asked for
+    int inputFd = -1;          // the keyboard, whose modes are restored
+    int restoreFd = -1;        // a non-blocking descriptor of the terminal for the restore bytes
+    int wakeFd = -1;           // an eventfd that each recorded event is written to
+    termios original{};        // the modes to restore
+    std::string restoreBytes;  // synchronized output ended, colours reset, cursor shown
+    // The same where the terminal shows a block cursor the program asked for: its shape ended.
+    std::string restoreBytesAfterBlock;
 };
 
 // Installs the handlers (and an alternate signal stack on this thread where it has none). False
@@ -64,6 +65,7 @@ bool quitOrStopPending();
 // Whether the terminal shows a block cursor shape that a fatal signal's restore must end; set
 // after each frame.
 void noteBlockShapeShown(bool shown);
+bool blockShapeNoted();
 
 // Set once the terminal has been handed back by a fatal signal's handler: nothing may be sent
 // after the restore bytes.

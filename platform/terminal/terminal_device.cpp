@@ -26,6 +26,12 @@ constexpr long kNanosPerMilli = 1000000;
 // A write waiting for a terminal that takes nothing looks at the signal events this often.
 constexpr int kWriteWaitSliceMillis = 100;
 
+// CONIO_COLORS=exact: plain text in the old console's light grey on black.
+bool exactColorsAsked() {
+    const char* colors = std::getenv("CONIO_COLORS");
+    return colors != nullptr && std::strcmp(colors, "exact") == 0;
+}
+
 // CONIO_CTRL_KEYS set and not "0": Ctrl+C, Ctrl+Z and Ctrl+\ are keys from the start.
 bool ctrlKeysAsKeysFromEnvironment() {
     const char* setting = std::getenv("CONIO_CTRL_KEYS");
@@ -54,9 +60,11 @@ std::unique_ptr<TerminalDevice> TerminalDevice::start(const Options& options, st
     int columns = kFallbackColumns, rows = kFallbackRows;
     windowSize(options.outputFd, &columns, &rows);
     const bool utf8 = options.utf8 < 0 ? localeIsUtf8() : options.utf8 != 0;
+    const bool exactColors =
+        options.exactColors < 0 ? exactColorsAsked() : options.exactColors != 0;
 
     std::unique_ptr<TerminalDevice> device(
-        new TerminalDevice(options, original, std::move(caps), utf8, columns, rows));
+        new TerminalDevice(options, original, std::move(caps), utf8, exactColors, columns, rows));
     if (!device->frameThread_.open()) {
         *error = std::string("cannot make the frame thread's descriptors: ") + std::strerror(errno);
         return nullptr;
@@ -66,8 +74,8 @@ std::unique_ptr<TerminalDevice> TerminalDevice::start(const Options& options, st
     signals.restoreFd = device->writer_ != device->output_ ? device->writer_ : -1;
     signals.wakeFd = device->frameThread_.doorbell();
     signals.original = original;
-    signals.restoreBytes = device->restoreBytes_;
-    signals.blockEndBytes = device->renderer_.capabilities().blockCursorEnd;
+    signals.restoreBytes = device->renderer_.restoreBytes(false);
+    signals.restoreBytesAfterBlock = device->renderer_.restoreBytes(true);
     if (!installSignalHandlers(signals, error)) return nullptr;
     if (int rc = applyModesFromAnyGroup(device->input_, device->runningModesNow())) {
         uninstallSignalHandlers();
@@ -86,7 +94,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::start(const Options& options, st
 }
 
 TerminalDevice::TerminalDevice(const Options& options, const termios& original, Capabilities caps,
-                               bool utf8, int columns, int rows)
+                               bool utf8, bool exactColors, int columns, int rows)
     : MarkedScreen(columns, rows),
       input_(options.inputFd),
       output_(options.outputFd),
@@ -95,7 +103,8 @@ TerminalDevice::TerminalDevice(const Options& options, const termios& original, 
       original_(original),
       runningModes_(runningModes(original)),
       ctrlKeysAsKeys_(ctrlKeysAsKeysFromEnvironment()),
-      renderer_(std::move(caps), utf8),
+      // The screen starts blank in its plain attribute: that text is the terminal's own colours.
+      renderer_(std::move(caps), utf8, {MemoryScreen::kBlankAttr, !exactColors}),
       windowColumns_(columns),
       windowRows_(rows),
       decoder_(renderer_.capabilities().keys),
@@ -103,8 +112,8 @@ TerminalDevice::TerminalDevice(const Options& options, const termios& original, 
     if (writer_ < 0) writer_ = output_;
     noticeChangesIn(frameThread_);
     takeKeysFrom(&frameThread_.keyWaitingFlag());
-    const Capabilities& c = renderer_.capabilities();
-    restoreBytes_ = std::string(kSyncEnd) + c.resetAttributes + c.normalCursor;
+    restoreBytes_ = renderer_.restoreBytes(false);
+    restoreBytesAfterBlock_ = renderer_.restoreBytes(true);
     // Room for the largest screen, so taking a copy never allocates.
     const std::size_t largestScreen = static_cast<std::size_t>(kMaxSize) * kMaxSize;
     copy_.cells.reserve(largestScreen);
@@ -166,7 +175,7 @@ int TerminalDevice::writeToTerminal(const char* data, std::size_t size, int wait
     return 0;
 }
 
-int TerminalDevice::sendFrameLocked(int waitLimitMillis, bool last) {
+int TerminalDevice::sendFrameLocked(int waitLimitMillis) {
     if (forgetTerminal_.exchange(false)) renderer_.forgetTerminal();
     // Changes after this count get a frame of their own.
     const uint64_t changes = frameThread_.changeCount();
@@ -174,8 +183,6 @@ int TerminalDevice::sendFrameLocked(int waitLimitMillis, bool last) {
     copyInto(copy_);
     renderer_.renderFrame(copy_, windowColumns(), windowRows(), frame_);
     frameThread_.shown(changes);
-    // A block the program asked for ends; no shape is sent otherwise.
-    if (last) renderer_.appendShapeRestore(frame_);
     noteBlockShapeShown(renderer_.blockShapeShown());
     if (frame_.empty()) return 0;
     const int rc = writeToTerminal(frame_.data(), frame_.size(), waitLimitMillis, true);
@@ -198,13 +205,20 @@ bool TerminalDevice::sendFrame(bool bell) {
 
 void TerminalDevice::restoreTerminal(bool fromSignal) {
     const int limit = fromSignal ? kRestoreWaitMillis : -1;
-    {
-        std::unique_lock lock(frameLock_, std::defer_lock);
-        // From a signal, the program's thread may hold the lock, sending to a terminal that
-        // reads nothing: the frame is left out then.
-        if (fromSignal ? lock.try_lock() : (lock.lock(), true)) sendFrameLocked(limit, true);
+    std::unique_lock lock(frameLock_, std::defer_lock);
+    // From a signal, the program's thread may hold the lock, sending to a terminal that reads
+    // nothing: the frame is left out then, and the restore is the one prepared for what the
+    // last frame left.
+    if (fromSignal ? lock.try_lock() : (lock.lock(), true)) {
+        sendFrameLocked(limit);
+        frame_.clear();
+        renderer_.appendRestore(frame_);
+        noteBlockShapeShown(renderer_.blockShapeShown());
+        writeToTerminal(frame_.data(), frame_.size(), kRestoreWaitMillis, false);
+    } else {
+        const std::string& bytes = blockShapeNoted() ? restoreBytesAfterBlock_ : restoreBytes_;
+        writeToTerminal(bytes.data(), bytes.size(), kRestoreWaitMillis, false);
     }
-    writeToTerminal(restoreBytes_.data(), restoreBytes_.size(), kRestoreWaitMillis, false);
     applyModesFromAnyGroup(input_, original_);
 }
 

@@ -39,6 +39,9 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
         int outputFd = -1;           // the screen
         const char* term = nullptr;  // terminal type; nullptr: $TERM
         int utf8 = -1;  // send UTF-8: 1 yes, 0 no (ASCII), -1 when the locale's charset is UTF-8
+        // Text in the screen's first attribute in light grey on black (1) rather than the
+        // terminal's own colours (0); -1: as CONIO_COLORS says ("exact" for the former).
+        int exactColors = -1;
     };
 
     // Reads the terminal's modes, capabilities and size, enters the running modes and starts
@@ -88,7 +91,7 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
 
   private:
     TerminalDevice(const Options& options, const termios& original, Capabilities caps, bool utf8,
-                   int columns, int rows);
+                   bool exactColors, int columns, int rows);
 
     // On the frame thread.
     bool handleSignalEvents() override;
@@ -96,9 +99,8 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
     void terminalHungUp() override { terminalGone(EIO); }
     [[noreturn]] void endBySignal(int sig);
 
-    // Renders into frame_ and sends it, the `last` with the cursor's shape restored; the frame
-    // lock is held.
-    int sendFrameLocked(int waitLimitMillis, bool last = false);
+    // Renders a copy of the screen into frame_ and sends it; the frame lock is held.
+    int sendFrameLocked(int waitLimitMillis);
     // Writes to the terminal, waiting for room as long as `waitLimitMillis` (-1: as long as it
     // takes). 0, the errno that stopped it (EIO: the terminal has gone away), or kGaveUp when
     // the wait ran out, a quit or stop came while the terminal took nothing (with
@@ -130,9 +132,10 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
     termios runningModes_;  // with ISIG as at start: see runningModesNow
     std::atomic<bool> ctrlKeysAsKeys_;
     termios runningModesNow() const;
-    // Sync end, colours reset, normal visible cursor. Starting with ESC, it also ends a sequence
-    // that a frame cut short left unfinished.
+    // The renderer's restore, prepared for an ending that cannot take the frame lock: sync end,
+    // colours reset, cursor shown; and the same with a block cursor's shape ended.
     std::string restoreBytes_;
+    std::string restoreBytesAfterBlock_;
 
     std::mutex frameLock_;  // the renderer, copy_, frame_ and the screen's size
     Renderer renderer_;

@@ -76,6 +76,13 @@ done
   fail "libconio.so -> libconio.so.$major -> libconio.so.$version expected"
 readelf -d "$libdir/libconio.so.$version" | grep -q "SONAME.*\[libconio\.so\.$major\]" ||
   fail "libconio.so has no SONAME libconio.so.$major"
+# The manual as man finds it in the prefix: kbhit answered by the getch page.
+MANPATH=$prefix/share/man man -w kbhit >"$work/man-path" 2>&1 ||
+  fail "man -w kbhit: $(cat "$work/man-path")"
+[ "$(cat "$work/man-path")" = "$prefix/share/man/man3/getch.3conio" ] ||
+  fail "man -w kbhit found $(cat "$work/man-path")"
+MANPATH=$prefix/share/man MANWIDTH=80 man -P cat kbhit 2>/dev/null | grep -q '^ *getch, getche, ungetch, kbhit' ||
+  fail "man kbhit does not show the getch page"
 objects=$(find "$prefix" -name '*.o')
 [ -z "$objects" ] || fail "object files installed: $objects"
 

@@ -126,9 +126,19 @@ manual() {
       [ "$(wc -l <"$page")" -eq 1 ] || problem "man/$base: a link page is its .so line alone"
       continue
     fi
-    # groff -ww: every warning; -z: no output, only the diagnostics.
-    if ! groff -man -Tutf8 -ww -z "$page" 2>"$work/warnings" || [ -s "$work/warnings" ]; then
-      problem "man/$base does not render cleanly (groff -man -Tutf8 -ww):$(printf '\n')$(cat "$work/warnings")"
+    # groff -ww: every warning; -z: no output, only the diagnostics. A table needs tbl, which
+    # man runs only when the page's first line asks for it, as here.
+    local preprocessors=()
+    if grep -q '^\.TS' "$page"; then
+      if head -1 "$page" | grep -q "^'\\\\\" t"; then
+        preprocessors=(-t)
+      else
+        problem "man/$base has a table but no first line '\\\" t, so man would not run tbl"
+      fi
+    fi
+    if ! groff "${preprocessors[@]}" -man -Tutf8 -ww -z "$page" 2>"$work/warnings" ||
+      [ -s "$work/warnings" ]; then
+      problem "man/$base does not render cleanly (groff -man -Tutf8 -ww):"$'\n'"$(cat "$work/warnings")"
     fi
     local required=("NAME" "SYNOPSIS" "DESCRIPTION" "RETURN VALUE" "NOTES" "EXAMPLES" "SEE ALSO")
     [ "$base" != conio.3conio ] || required=("NAME" "SYNOPSIS" "DESCRIPTION" "SEE ALSO")
@@ -143,7 +153,7 @@ manual() {
     done
   done
   if [ "$failed" = 0 ]; then
-    echo "manual: $(wc -l <"$work/declared") names, each with a page; $(ls "$man"/*.3conio | wc -l) pages render cleanly"
+    echo "manual: $(wc -l <"$work/declared") names, each with a page; $(grep -L '^\.so ' "$man"/*.3conio | wc -l) pages render cleanly"
   fi
 }
 

@@ -33,15 +33,15 @@ TEST(Capabilities, PaddingIsDroppedFromWhatIsSent) {
     }
 }
 
-// xterm's Se is a steady block, not the user's own shape: the normal cursor carries no shape,
-// and Se is kept for ending a block the program asked for.
+// The normal cursor carries no shape. xterm's Se is a steady block, not the user's own shape:
+// a block the program asked for is ended by the terminal's default shape request instead.
 TEST(Capabilities, NormalCursorSendsNoShape) {
     Capabilities caps;
     std::string error;
     ASSERT_TRUE(platform::terminal::loadCapabilities("xterm-256color", -1, &caps, &error)) << error;
     EXPECT_EQ(caps.normalCursor, "\033[?12l\033[?25h");
     EXPECT_EQ(caps.blockCursor, "\033[?12l\033[?25h\033[2 q");
-    EXPECT_EQ(caps.blockCursorEnd, "\033[2 q");
+    EXPECT_EQ(caps.blockCursorEnd, "\033[0 q");
     const Capabilities ansi = platform::terminal::ansiCapabilities();
     EXPECT_EQ(ansi.normalCursor, "\033[?25h");
     EXPECT_EQ(ansi.blockCursorEnd, "\033[0 q");
@@ -120,7 +120,16 @@ class CompiledEntries : public ::testing::Test {
         "\tcolors#8,\n"
         "\tcnorm=\\E[?25h, cvvis=\\E[?12;25h, Ss=\\E[%p1%s q, Se=\\E[2 q,\n"
         "\tclear=" +
-        std::string(200, 'x') + ",\n";
+        std::string(200, 'x') +
+        ",\n"
+        "glyphs-shape-steady|DECSCUSR shapes whose end is a steady block,\n"
+        "\tcup=\E[%i%p1%d;%p2%dH, Ss=\E[%p1%d q, Se=\E[2 q,\n"
+        "glyphs-shape-set-only|DECSCUSR shapes without an end,\n"
+        "\tcup=\E[%i%p1%d;%p2%dH, Ss=\E[%p1%d q,\n"
+        "glyphs-shape-own|shapes of another family, with their own end,\n"
+        "\tcup=\E[%i%p1%d;%p2%dH, Ss=\E]50;Shape=%p1%d\007, Se=\E]50;Shape=0\007,\n"
+        "glyphs-shape-own-end|another family's shape, ended by a DECSCUSR block,\n"
+        "\tcup=\E[%i%p1%d;%p2%dH, Ss=\E]50;Shape=%p1%d\007, Se=\E[2 q,\n";
 
     std::string folder_;
 };
@@ -169,6 +178,26 @@ TEST_F(CompiledEntries, OtherUnusableCapabilitiesFallBack) {
     EXPECT_EQ(caps.blockCursor, "\033[?25h\033[?12;25h");
     EXPECT_EQ(caps.blockCursorEnd, "");
     EXPECT_EQ(caps.clearScreen, ansi.clearScreen);
+}
+
+// A block the program asked for ends with the user's own shape: the default shape request
+// wherever the entry's shapes are of that family, else the entry's own end.
+TEST_F(CompiledEntries, BlockShapeEndsWithTheUsersShape) {
+    const struct {
+        const char* term;
+        const char* blockEnd;
+    } cases[] = {
+        {"glyphs-shape-steady", "\033[0 q"},
+        {"glyphs-shape-set-only", "\033[0 q"},
+        {"glyphs-shape-own", "\033]50;Shape=0\007"},
+        {"glyphs-shape-own-end", "\033[0 q"},
+    };
+    for (const auto& c : cases) {
+        Capabilities caps;
+        std::string error;
+        ASSERT_TRUE(platform::terminal::loadCapabilities(c.term, -1, &caps, &error)) << error;
+        EXPECT_EQ(caps.blockCursorEnd, c.blockEnd) << c.term;
+    }
 }
 
 }  // namespace

@@ -205,7 +205,9 @@ TEST(ProgramFaults, ResizeStormBreaksNothing) {
         if (newColumns == columns && newRows == rows) continue;
         const std::size_t sent = program.output().size();
         resize(columns = newColumns, rows = newRows);
-        ASSERT_TRUE(program.readUntilContains(kFrameEnd, sent)) << "no frame at size " << i;
+        // A frame is one write, and a short one comes without synchronized output.
+        ASSERT_TRUE(program.readUntil([&](const std::string& out) { return out.size() > sent; }))
+            << "no frame at size " << i;
     }
     // And a burst of them with no wait at all.
     for (int i = 0; i < 300; ++i) {

@@ -32,8 +32,7 @@ namespace {
 constexpr const char* kProbe = TERMINAL_PROBE_PATH;
 constexpr const char* kHideCursor = "\x1b[?25l";
 constexpr const char* kShowCursor = "\x1b[?25h";
-constexpr const char* kResetColours = "\x1b[m";  // xterm-256color's sgr0 ends with it
-constexpr const char* kFrameEnd = "\x1b[?2026l";
+constexpr const char* kResetColours = "\x1b[m";   // xterm-256color's sgr0 ends with it
 constexpr const char* kDiamond = "\xe2\x99\xa6";  // the probe's row ends with ♦
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
@@ -118,7 +117,7 @@ TEST(Guest, SleepsAndTheProgramsOwnAlarmAreLeftAloneAndTheScreenShowsMeanwhile) 
 TEST(Guest, WaitingForAKeyCostsNothingAndKeysAreRead) {
     PseudoTerminal pty(kColumns, kRows);
     ProgramOnTerminal program(pty, {kProbe, "readkey", "3"});
-    ASSERT_TRUE(program.readUntilContains(kFrameEnd));
+    ASSERT_TRUE(program.readUntil([](const std::string& out) { return !out.empty(); }));
     program.readUntilQuiet();
     const std::size_t sent = program.output().size();
     const long before = cpuTicks(program.pid());

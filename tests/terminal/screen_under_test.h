@@ -2,6 +2,7 @@
 // terminal device does.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,28 @@ struct ScreenUnderTest {
         }
     }
 
+    // Fills the whole screen with `character` in `attr`, as a clear does.
+    void fill(uint8_t character, uint8_t attr) {
+        const uint8_t cell[2] = {character, attr};
+        const auto count = static_cast<uint16_t>(screen.columns() * screen.rows());
+        screen.writeNCell(cell, count, 0, 0, 0);
+        std::fill(written.begin(), written.begin() + count, 1);
+    }
+
+    // Scrolls the whole screen up by `lines`, the marks with the cells; the rows that come in
+    // are blanks in `attr`, written. The next copy says so.
+    void scrollUp(int lines, uint8_t attr) {
+        const uint8_t cell[2] = {' ', attr};
+        const int columns = screen.columns(), rows = screen.rows();
+        screen.scrollUp(0, 0, static_cast<uint16_t>(rows - 1), static_cast<uint16_t>(columns - 1),
+                        static_cast<uint16_t>(lines), cell, 0);
+        const std::size_t moved = static_cast<std::size_t>(lines) * columns;
+        const std::size_t cells = static_cast<std::size_t>(columns) * rows;
+        for (std::size_t i = 0; i < cells; ++i)
+            written[i] = i + moved < cells ? written[i + moved] : 1;
+        scrolledUp += lines;
+    }
+
     void cursor(int row, int col, uint16_t yStart, uint16_t attr = CURSOR_ATTR_VISIBLE) {
         screen.setCurPos(static_cast<uint16_t>(row), static_cast<uint16_t>(col), 0);
         const VIOCURSORINFO shape{yStart, platform::MemoryScreen::kCellHeight - 1, 0, attr};
@@ -36,8 +59,8 @@ struct ScreenUnderTest {
         screen.setCurType(&hidden, 0);
     }
 
-    // The state as the renderer takes it.
-    platform::terminal::ScreenCopy copy() const {
+    // The state as the renderer takes it; the scroll since the last copy goes with it.
+    platform::terminal::ScreenCopy copy() {
         platform::terminal::ScreenCopy c;
         c.columns = screen.columns();
         c.rows = screen.rows();
@@ -46,11 +69,14 @@ struct ScreenUnderTest {
         c.cursorRow = screen.cursorRow();
         c.cursorColumn = screen.cursorColumn();
         c.cursorShape = screen.cursorShape();
+        c.scrolledUp = scrolledUp;
+        scrolledUp = 0;
         return c;
     }
 
     platform::MemoryScreen screen;
     std::vector<uint8_t> written;
+    int scrolledUp = 0;
 };
 
 }  // namespace test_support

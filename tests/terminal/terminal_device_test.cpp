@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "emulator.h"
-#include "platform/code_pages.h"
+#include "expected_cell.h"
 #include "platform/device.h"
 #include "pseudo_terminal.h"
 #include "terminal/palette.h"
@@ -32,6 +32,8 @@ using test_support::waitForChild;
 namespace {
 
 const char kTerm[] = "xterm-256color";
+// How its cells look: 16 colours, plain text in the terminal's own.
+const test_support::LookRules kXtermLook{true, true, platform::MemoryScreen::kBlankAttr};
 const std::string kHeart = "\xe2\x99\xa5";
 const std::string kShowCursor = "\x1b[?25h";
 const std::string kFrameEnd = "\x1b[?2026l";
@@ -180,10 +182,11 @@ TEST(TerminalDevice, CtrlSIsAKeyAndStopsNoOutput) {
     PseudoTerminal pty;
     auto device = startOn(pty);
     ASSERT_NE(device, nullptr);
-    // The first frame (cursor and all) is out, so the frames while ^S waits send nothing.
+    // The first frame (cursor and all) is out, so the frames while ^S waits send nothing. The
+    // flush wrote it whole.
     writeHeart(*device, 0, 0);
     device->flush();
-    pty.readUntilContains(kFrameEnd);
+    pty.readUntil([](const std::string& s) { return !s.empty(); });
     pty.type("\x13");
     const bool seen = eventually([&] { return keyWaiting(*device); });
     // Output restarted, so the teardown's writes cannot block when the test fails.
@@ -242,9 +245,8 @@ TEST(TerminalDevice, MultiCellWritesAndScrollsReachTheTerminal) {
             uint8_t cell[2] = {};
             length = sizeof cell;
             ASSERT_EQ(device->readCellStr(cell, &length, row, col, 0), SERVICE_OK);
-            EXPECT_EQ(shown.chars[0],
-                      static_cast<uint32_t>(platform::kCodePage437.unicodeOf(cell[0])));
-            EXPECT_EQ(Emulator::indexOf(shown.bg), ansiColorOf((cell[1] >> 4) & 7));
+            const char* wrong = test_support::mismatch(shown, cell[0], cell[1], kXtermLook);
+            EXPECT_EQ(wrong, nullptr) << wrong;
         }
     }
 }
@@ -500,8 +502,10 @@ TEST(TerminalDevice, ResizeRepaintsClippedToTheNewWindow) {
         ASSERT_EQ(ioctl(pty.master(), TIOCSWINSZ, &size), 0);
         raise(SIGWINCH);
         EXPECT_TRUE(eventually([&] { return device->windowColumns() == step.columns; }));
+        // The repaint is one write that ends with the cursor's state, hidden or shown, which
+        // the forgotten terminal is sent again.
         const std::string sent = pty.readUntil(
-            [](const std::string& s) { return s.find("\x1b[?2026l") != std::string::npos; });
+            [](const std::string& s) { return s.find("\x1b[?25") != std::string::npos; });
         EXPECT_NE(sent.find("\x1b[1;1H"), std::string::npos) << "the cell at the top left";
         EXPECT_EQ(sent.find("\x1b[9;26H") != std::string::npos, step.farCellShown);
     }
