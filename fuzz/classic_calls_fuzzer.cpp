@@ -17,29 +17,18 @@
 #include "conio.h"
 #include "platform/device.h"
 #include "platform/memory_screen.h"
+#include "support/checked_screen.h"
+
+using namespace fuzz_support;
+
+const char* const fuzz_support::kFuzzerName = "classic calls fuzzer";
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "classic calls fuzzer: %s\n", what);
-    std::abort();
-}
-
-void expect(bool holds, const char* what) {
-    if (!holds) fail(what);
-}
-
-bool insideWindow(long row, long col) {
-    return row >= _video.winTop && row <= _video.winBottom && col >= _video.winLeft &&
-           col <= _video.winRight;
-}
-
-// A memory screen that lets the writer place the cursor and write only inside the window, and
+// A screen that lets the writer place the cursor and write only inside the window, and
 // a rectangle call write only inside its rectangle.
-class CheckingScreen final : public platform::MemoryScreen {
+class CheckingScreen final : public WatchedScreen {
   public:
-    CheckingScreen() : MemoryScreen(kMaxSize, kMaxSize) {}
-
     struct Rectangle {
         long left, top, right, bottom;  // from 0
     };
@@ -49,7 +38,7 @@ class CheckingScreen final : public platform::MemoryScreen {
     uint16_t setCurPos(uint16_t row, uint16_t col, uint16_t handle) override {
         expect(rectangle == nullptr, "a rectangle call moved the cursor");
         expect(insideWindow(row, col), "cursor placed outside the window");
-        return MemoryScreen::setCurPos(row, col, handle);
+        return WatchedScreen::setCurPos(row, col, handle);
     }
 
     uint16_t writeCharStrAttr(const char* chars, uint16_t count, uint16_t row, uint16_t col,
@@ -64,58 +53,63 @@ class CheckingScreen final : public platform::MemoryScreen {
             expect(insideWindow(row, col) && insideWindow(row, last),
                    "characters written outside the window");
         }
-        return MemoryScreen::writeCharStrAttr(chars, count, row, col, attr, handle);
+        return WatchedScreen::writeCharStrAttr(chars, count, row, col, attr, handle);
     }
 };
 
-CheckingScreen& screen() {
+CheckingScreen& device() {
     static CheckingScreen instance;
     return instance;
 }
 
+platform::MemoryScreen& screen() { return device().screen(); }
+
 using Cells = std::vector<uint8_t>;
 
-Cells snapshot() {
+// The screen's cells as they are now, in one buffer kept for the whole run: a fresh one of up
+// to 130 kB at every call was mapped and unmapped each time.
+const Cells& snapshot() {
+    static Cells cells;
     const auto& s = screen();
-    return Cells(s.cells(), s.cells() + static_cast<std::size_t>(s.columns()) * s.rows() * 2);
+    cells.assign(s.cells(), s.cells() + static_cast<std::size_t>(s.columns()) * s.rows() * 2);
+    return cells;
 }
 
-uint8_t charIn(const Cells& cells, int row, int col) {
-    return cells[(static_cast<std::size_t>(row) * screen().columns() + col) * 2];
-}
-uint8_t attrIn(const Cells& cells, int row, int col) {
-    return cells[(static_cast<std::size_t>(row) * screen().columns() + col) * 2 + 1];
-}
-
-bool sameCell(const Cells& before, int fromRow, int fromCol, int row, int col) {
-    const auto& s = screen();
-    return s.charAt(row, col) == charIn(before, fromRow, fromCol) &&
-           s.attrAt(row, col) == attrIn(before, fromRow, fromCol);
+// The checks compare whole runs of cells with memcmp: a screen may have 65,025 cells, and a
+// comparison per cell (traced, as the fuzzer's own code is) made each input take milliseconds.
+std::size_t offsetOf(int row, int col) {
+    return (static_cast<std::size_t>(row) * screen().columns() + col) * 2;
 }
 
-bool blankCell(int row, int col) {
-    return screen().charAt(row, col) == ' ' && screen().attrAt(row, col) == _video.curAttr;
+// Cells left..right of `row` hold what `before` had from fromLeft in fromRow.
+bool sameRun(const Cells& before, int fromRow, int fromLeft, int row, int left, int right) {
+    if (right < left) return true;
+    return std::memcmp(screen().cells() + offsetOf(row, left),
+                       before.data() + offsetOf(fromRow, fromLeft),
+                       static_cast<std::size_t>(right - left + 1) * 2) == 0;
 }
 
-void setScreenSize(int columns, int rows) {
-    VIOMODEINFO mode{};
-    mode.length = VIOMODEINFO_SET_LENGTH;
-    mode.fbType = MODE_TYPE_COLOR;
-    mode.colorBits = 4;
-    mode.col = static_cast<uint16_t>(columns);
-    mode.row = static_cast<uint16_t>(rows);
-    expect(screen().setMode(&mode, 0) == SERVICE_OK, "screen size refused");
+// Every cell outside the rectangle (none when top > bottom) is as it was.
+bool sameOutside(const Cells& before, int top, int left, int bottom, int right) {
+    const int lastColumn = screen().columns() - 1;
+    for (int r = 0; r < screen().rows(); ++r) {
+        const bool inside = r >= top && r <= bottom;
+        if (!inside && !sameRun(before, r, 0, r, 0, lastColumn)) return false;
+        if (inside && !(sameRun(before, r, 0, r, 0, left - 1) &&
+                        sameRun(before, r, right + 1, r, right + 1, lastColumn))) {
+            return false;
+        }
+    }
+    return true;
 }
 
-void checkCursorInsideWindow() {
-    const auto& s = screen();
-    expect(s.cursorRow() < s.rows() && s.cursorColumn() < s.columns(), "cursor outside the screen");
-    expect(insideWindow(s.cursorRow(), s.cursorColumn()), "cursor outside the window");
-}
-
-// Mostly numbers near the interesting range, sometimes anything at all.
-int someNumber(FuzzedDataProvider& in, int low, int high) {
-    return in.ConsumeBool() ? in.ConsumeIntegralInRange(low, high) : in.ConsumeIntegral<int>();
+// Cells left..right of `row` are blanks in the current attribute.
+bool blankRun(int row, int left, int right) {
+    const uint8_t* cell = screen().cells() + offsetOf(row, left);
+    for (int c = left; c <= right; ++c, cell += 2) {
+        if (cell[0] != ' ' || cell[1] != _video.curAttr) return false;
+    }
+    return true;
 }
 
 // A rectangle in screen positions from 1, mostly near the screen.
@@ -150,24 +144,20 @@ void fuzzWindow(FuzzedDataProvider& in) {
 }
 
 void fuzzClreol() {
-    const Cells before = snapshot();
+    const Cells& before = snapshot();
     const int row = screen().cursorRow();
     const int col = screen().cursorColumn();
     clreol();
-    for (int c = 0; c < screen().columns(); ++c) {
-        if (c >= col && c <= _video.winRight) {
-            expect(blankCell(row, c), "clreol left a cell of its stretch");
-        } else {
-            expect(sameCell(before, row, c, row, c), "clreol changed a cell beyond its stretch");
-        }
-    }
+    expect(blankRun(row, col, _video.winRight), "clreol left a cell of its stretch");
+    expect(sameOutside(before, row, col, row, _video.winRight),
+           "clreol changed a cell beyond its stretch");
     expect(screen().cursorRow() == row && screen().cursorColumn() == col, "clreol moved");
 }
 
 // delline (up) or insline (down): the window's rows from the cursor's move by one, a blank row
 // enters, and nothing outside the window changes.
 void fuzzLine(bool remove) {
-    const Cells before = snapshot();
+    const Cells& before = snapshot();
     const int row = screen().cursorRow();
     const int col = screen().cursorColumn();
     if (remove) {
@@ -175,20 +165,20 @@ void fuzzLine(bool remove) {
     } else {
         insline();
     }
-    const auto& s = screen();
-    for (int r = 0; r < s.rows(); ++r) {
-        for (int c = 0; c < s.columns(); ++c) {
-            if (r < row || r > _video.winBottom || c < _video.winLeft || c > _video.winRight) {
-                expect(sameCell(before, r, c, r, c), "a line call changed a cell outside");
-            } else if (remove) {
-                expect(r == _video.winBottom ? blankCell(r, c) : sameCell(before, r + 1, c, r, c),
-                       "delline did not move the lines up");
-            } else {
-                expect(r == row ? blankCell(r, c) : sameCell(before, r - 1, c, r, c),
-                       "insline did not move the lines down");
-            }
+    const int left = _video.winLeft, right = _video.winRight, bottom = _video.winBottom;
+    expect(sameOutside(before, row, left, bottom, right), "a line call changed a cell outside");
+    for (int r = row; r <= bottom; ++r) {
+        if (remove) {
+            expect(r == bottom ? blankRun(r, left, right)
+                               : sameRun(before, r + 1, left, r, left, right),
+                   "delline did not move the lines up");
+        } else {
+            expect(
+                r == row ? blankRun(r, left, right) : sameRun(before, r - 1, left, r, left, right),
+                "insline did not move the lines down");
         }
     }
+    const auto& s = screen();
     expect(s.cursorRow() == row && s.cursorColumn() == col, "a line call moved the cursor");
 }
 
@@ -202,7 +192,7 @@ void fuzzGettextPuttext(FuzzedDataProvider& in) {
     const std::size_t cells =
         valid ? static_cast<std::size_t>(r.right - r.left + 1) * (r.bottom - r.top + 1) : 1;
     std::vector<uint8_t> buffer(cells * 2, 0xA5);
-    const Cells before = snapshot();
+    const Cells& before = snapshot();
     expect(gettext(r.left, r.top, r.right, r.bottom, buffer.data()) == (valid ? 1 : 0),
            "gettext's answer");
     if (!valid) {
@@ -212,25 +202,22 @@ void fuzzGettextPuttext(FuzzedDataProvider& in) {
     const std::string bytes = in.ConsumeBytesAsString(buffer.size());
     std::memcpy(buffer.data(), bytes.data(), bytes.size());
     const CheckingScreen::Rectangle inside = fromZero(r);
-    screen().rectangle = &inside;
+    device().rectangle = &inside;
     const int put = puttext(r.left, r.top, r.right, r.bottom, buffer.data());
-    screen().rectangle = nullptr;
+    device().rectangle = nullptr;
     expect(put == (valid ? 1 : 0), "puttext's answer");
-    const auto& s = screen();
-    std::size_t i = 0;
-    for (int row = 0; row < s.rows(); ++row) {
-        for (int col = 0; col < s.columns(); ++col) {
-            if (valid && row >= inside.top && row <= inside.bottom && col >= inside.left &&
-                col <= inside.right) {
-                expect(
-                    s.charAt(row, col) == buffer[2 * i] && s.attrAt(row, col) == buffer[2 * i + 1],
-                    "puttext did not write the buffer's cells");
-                ++i;
-            } else {
-                expect(sameCell(before, row, col, row, col), "puttext changed a cell outside");
-            }
-        }
+    if (!valid) {
+        expect(sameOutside(before, 0, 0, -1, -1), "a refused puttext changed a cell");
+        return;
     }
+    const std::size_t width = static_cast<std::size_t>(inside.right - inside.left + 1) * 2;
+    for (long row = inside.top; row <= inside.bottom; ++row) {
+        expect(std::memcmp(screen().cells() + offsetOf(row, inside.left),
+                           buffer.data() + (row - inside.top) * width, width) == 0,
+               "puttext did not write the buffer's cells");
+    }
+    expect(sameOutside(before, inside.top, inside.left, inside.bottom, inside.right),
+           "puttext changed a cell outside");
 }
 
 void fuzzMovetext(FuzzedDataProvider& in) {
@@ -243,25 +230,22 @@ void fuzzMovetext(FuzzedDataProvider& in) {
     const bool valid = onScreen(r) && destLeft >= 1 && destTop >= 1 &&
                        destRight <= screen().columns() && destBottom <= screen().rows();
     const Rect dest{destLeft, destTop, static_cast<int>(destRight), static_cast<int>(destBottom)};
-    const Cells before = snapshot();
+    const Cells& before = snapshot();
     const CheckingScreen::Rectangle inside = valid ? fromZero(dest) : CheckingScreen::Rectangle{};
-    screen().rectangle = &inside;
+    device().rectangle = &inside;
     const int moved = movetext(r.left, r.top, r.right, r.bottom, destLeft, destTop);
-    screen().rectangle = nullptr;
+    device().rectangle = nullptr;
     expect(moved == (valid ? 1 : 0), "movetext's answer");
-    const auto& s = screen();
-    for (int row = 0; row < s.rows(); ++row) {
-        for (int col = 0; col < s.columns(); ++col) {
-            if (valid && row >= inside.top && row <= inside.bottom && col >= inside.left &&
-                col <= inside.right) {
-                expect(
-                    sameCell(before, row - (destTop - r.top), col - (destLeft - r.left), row, col),
-                    "movetext did not copy the rectangle as it was");
-            } else {
-                expect(sameCell(before, row, col, row, col), "movetext changed a cell outside");
-            }
-        }
+    if (!valid) {
+        expect(sameOutside(before, 0, 0, -1, -1), "a refused movetext changed a cell");
+        return;
     }
+    for (long row = inside.top; row <= inside.bottom; ++row) {
+        expect(sameRun(before, row - (destTop - r.top), r.left - 1, row, inside.left, inside.right),
+               "movetext did not copy the rectangle as it was");
+    }
+    expect(sameOutside(before, inside.top, inside.left, inside.bottom, inside.right),
+           "movetext changed a cell outside");
 }
 
 // Keys from the input, some of them extended, read by cgets with any capacity.
@@ -355,14 +339,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     const int columns = in.ConsumeIntegralInRange(1, platform::MemoryScreen::kMaxSize);
     const int rows = in.ConsumeIntegralInRange(1, platform::MemoryScreen::kMaxSize);
-    setScreenSize(columns, rows);
-    platform::installDevice(&screen());
+    setScreenSize(device(), columns, rows);
+    platform::installDevice(&device());
     _wscroll = 1;
     videoStartup();
-    checkCursorInsideWindow();
+    checkCursorInsideWindow(screen());
     while (in.remaining_bytes() > 0) {
         runCall(in);
-        checkCursorInsideWindow();
+        checkCursorInsideWindow(screen());
     }
     while (screen().takeKey()) {
     }

@@ -21,6 +21,9 @@
 #include "conio.h"
 #include "platform/device.h"
 #include "platform/memory_screen.h"
+#include "support/checked_screen.h"
+
+const char* const fuzz_support::kFuzzerName = "formatting fuzzer";
 
 namespace {
 
@@ -42,21 +45,19 @@ constexpr int kMaxStringLength = 400;
     std::abort();
 }
 
-class CaptureScreen final : public platform::MemoryScreen {
+class CaptureScreen final : public fuzz_support::WatchedScreen {
   public:
-    CaptureScreen() : MemoryScreen(kMaxSize, kMaxSize) {}
-
     std::string written;
     int cursorReads = 0;
 
     uint16_t getCurPos(uint16_t* row, uint16_t* col, uint16_t handle) override {
         ++cursorReads;
-        return MemoryScreen::getCurPos(row, col, handle);
+        return WatchedScreen::getCurPos(row, col, handle);
     }
     uint16_t writeCharStrAttr(const char* chars, uint16_t count, uint16_t row, uint16_t col,
                               const uint8_t* attr, uint16_t handle) override {
         written.append(chars, count);
-        return MemoryScreen::writeCharStrAttr(chars, count, row, col, attr, handle);
+        return WatchedScreen::writeCharStrAttr(chars, count, row, col, attr, handle);
     }
 };
 
@@ -278,9 +279,9 @@ void compare(const Format& format, Arguments... arguments) {
         }
         return;
     }
-    const int beepsBefore = screen().beepCount();
+    const int beepsBefore = screen().screen().beepCount();
     const int produced = cprintf(format.text.c_str(), arguments..., 0);
-    checkCapture(format, reference, count, produced, screen().beepCount() - beepsBefore);
+    checkCapture(format, reference, count, produced, screen().screen().beepCount() - beepsBefore);
 }
 
 // Strings live until the end of the input, so the pointers passed stay valid.

@@ -13,31 +13,20 @@
 #include "conio.h"
 #include "platform/device.h"
 #include "platform/memory_screen.h"
+#include "support/checked_screen.h"
+
+using namespace fuzz_support;
+
+const char* const fuzz_support::kFuzzerName = "operations fuzzer";
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "operations fuzzer: %s\n", what);
-    std::abort();
-}
-
-void expect(bool holds, const char* what) {
-    if (!holds) fail(what);
-}
-
-bool insideWindow(long row, long col) {
-    return row >= _video.winTop && row <= _video.winBottom && col >= _video.winLeft &&
-           col <= _video.winRight;
-}
-
-// A memory screen that refuses to let the library place the cursor or write outside the window.
-class WindowCheckingScreen final : public platform::MemoryScreen {
+// A screen that refuses to let the library place the cursor or write outside the window.
+class WindowCheckingScreen final : public WatchedScreen {
   public:
-    WindowCheckingScreen() : MemoryScreen(kMaxSize, kMaxSize) {}
-
     uint16_t setCurPos(uint16_t row, uint16_t col, uint16_t handle) override {
         expect(insideWindow(row, col), "cursor placed outside the window");
-        return MemoryScreen::setCurPos(row, col, handle);
+        return WatchedScreen::setCurPos(row, col, handle);
     }
 
     uint16_t writeCharStrAttr(const char* chars, uint16_t count, uint16_t row, uint16_t col,
@@ -45,35 +34,16 @@ class WindowCheckingScreen final : public platform::MemoryScreen {
         expect(count > 0, "empty write");
         expect(insideWindow(row, col) && insideWindow(row, col + count - 1),
                "characters written outside the window");
-        return MemoryScreen::writeCharStrAttr(chars, count, row, col, attr, handle);
+        return WatchedScreen::writeCharStrAttr(chars, count, row, col, attr, handle);
     }
 };
 
-WindowCheckingScreen& screen() {
+WindowCheckingScreen& device() {
     static WindowCheckingScreen instance;
     return instance;
 }
 
-void setScreenSize(int columns, int rows) {
-    VIOMODEINFO mode{};
-    mode.length = VIOMODEINFO_SET_LENGTH;
-    mode.fbType = MODE_TYPE_COLOR;
-    mode.colorBits = 4;
-    mode.col = static_cast<uint16_t>(columns);
-    mode.row = static_cast<uint16_t>(rows);
-    expect(screen().setMode(&mode, 0) == SERVICE_OK, "screen size refused");
-}
-
-void checkCursorInsideWindow() {
-    const auto& s = screen();
-    expect(s.cursorRow() < s.rows() && s.cursorColumn() < s.columns(), "cursor outside the screen");
-    expect(insideWindow(s.cursorRow(), s.cursorColumn()), "cursor outside the window");
-}
-
-// Mostly numbers near the interesting range, sometimes anything at all.
-int someNumber(FuzzedDataProvider& in, int low, int high) {
-    return in.ConsumeBool() ? in.ConsumeIntegralInRange(low, high) : in.ConsumeIntegral<int>();
-}
+const platform::MemoryScreen& screen() { return device().screen(); }
 
 void fuzzGotoxy(FuzzedDataProvider& in) {
     const int x = someNumber(in, -2, 258);
@@ -195,15 +165,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     const int columns = in.ConsumeIntegralInRange(1, platform::MemoryScreen::kMaxSize);
     const int rows = in.ConsumeIntegralInRange(1, platform::MemoryScreen::kMaxSize);
-    setScreenSize(columns, rows);
-    platform::installDevice(&screen());
+    setScreenSize(device(), columns, rows);
+    platform::installDevice(&device());
     _wscroll = 1;
     videoStartup();
     expect(_video.scrCols == columns && _video.scrRows == rows, "start-up missed the screen size");
-    checkCursorInsideWindow();
+    checkCursorInsideWindow(screen());
     while (in.remaining_bytes() > 0) {
         runOperation(in);
-        checkCursorInsideWindow();
+        checkCursorInsideWindow(screen());
     }
     platform::installDevice(nullptr);
     return 0;

@@ -4,15 +4,16 @@
 // window with its character, colours (the start-up attribute in the terminal's own), bold and
 // blink (a blank only its background: an erase will do), nothing where the program never wrote,
 // and the cursor where the logical screen has it (clipped to the window) and visible only when
-// it is. A second frame right after must send nothing. The screen is the terminal device's own
-// MarkedScreen, so its marks are what is checked: a cell that no longer holds its first blank
-// must be marked as written.
+// it is. A second frame right after must send nothing. The screen is a screen buffer that marks
+// its writes, as the terminal device's does, so its marks are what is checked: a cell that no
+// longer holds its first blank must be marked as written.
 //
 // The input picks the terminal type (the ANSI fallback or a terminfo entry), UTF-8 or ASCII,
 // the screen and window sizes, and then a sequence of changes as the terminal device makes
 // them: writes, fills, scrolls, cursor moves and shapes, mode switches, window resizes and
-// resumes. Whole-screen scrolls up are told to the renderer with the copy, as the device does,
-// so it may let the terminal scroll.
+// resumes. Each frame renders a copy of the screen, which says how many lines the whole screen
+// scrolled up since the copy shown before, as the device's copies do, so the renderer may let
+// the terminal scroll; that count is checked against the scrolls the fuzzer made.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <vterm.h>
 
@@ -24,19 +25,28 @@
 
 #include "emulator.h"
 #include "expected_cell.h"
-#include "platform/memory_screen.h"
+#include "platform/change_notice.h"
+#include "platform/screen_buffer.h"
 #include "terminal/capabilities.h"
-#include "terminal/marked_screen.h"
 #include "terminal/renderer.h"
+#include "terminal/screen_copy.h"
 #include "terminal/terminfo.h"
 
 namespace {
 
-using platform::MemoryScreen;
+using platform::ScreenBuffer;
 using platform::terminal::Capabilities;
-using platform::terminal::MarkedScreen;
 using platform::terminal::Renderer;
 using platform::terminal::ScreenCopy;
+
+// Nobody waits for the changes here.
+class UnreadNotice final : public platform::ChangeNotice {
+  public:
+    UnreadNotice() { idle_ = false; }
+
+  private:
+    void wakeFromIdle() override {}
+};
 
 constexpr int kMaxScreenColumns = 16;
 constexpr int kMaxScreenRows = 10;
@@ -95,10 +105,12 @@ using test_support::Emulator;
 struct Session {
     const Capabilities& caps;
     bool utf8;
-    // The terminal device's own logical screen: the cells, and its marks of those the program
-    // has written.
-    MarkedScreen screen;
-    ScreenCopy copy;  // what each frame renders
+    // The logical screen as the terminal device keeps it: the cells, and its marks of those the
+    // program has written; the copy each frame renders, and the one rendered before.
+    UnreadNotice notice;
+    ScreenBuffer screen;
+    ScreenCopy copy;
+    ScreenCopy shown;
     Renderer renderer;
     int windowColumns;
     int windowRows;
@@ -107,8 +119,8 @@ struct Session {
     // renderer only answers for the cells it writes, so blank unwritten cells are no longer due.
     bool unwrittenMayShowAnything = false;
     bool clearPending = false;  // a mode switch clears the terminal with the next frame
-    // Lines the whole screen scrolled up since the last frame, as the copy tells the renderer;
-    // -1 once anything else moved rows.
+    // Lines the whole screen scrolled up since the last frame, as the copy must tell the
+    // renderer; -1 once anything else moved rows.
     int scrolledUp = 0;
 
     Session(const Capabilities& c, bool u, int columns, int rows, int screenColumns, int screenRows)
@@ -118,19 +130,22 @@ struct Session {
           renderer(c, u),
           windowColumns(columns),
           windowRows(rows),
-          emulator(columns, rows, u) {}
+          emulator(columns, rows, u) {
+        screen.watchWrites(notice);
+        shown.take(screen, false);
+    }
 };
 
 void checkCell(const Session& s, int r, int c) {
-    const MarkedScreen& screen = s.screen;
+    const ScreenBuffer& screen = s.screen;
     const VTermScreenCell cell = s.emulator.cell(r, c);
     const bool onScreen = r < screen.rows() && c < screen.columns();
     const bool written = screen.written(r, c);
     // Whatever marks the program's writes leave, a cell that no longer holds the blank it
     // started with has been written.
     if (onScreen && !written &&
-        (screen.charAt(r, c) != MemoryScreen::kBlank ||
-         screen.attrAt(r, c) != MemoryScreen::kBlankAttr)) {
+        (screen.charAt(r, c) != ScreenBuffer::kBlank ||
+         screen.attrAt(r, c) != ScreenBuffer::kBlankAttr)) {
         fail("a changed cell is not marked as written", r, c);
     }
     if (!written) {
@@ -141,7 +156,7 @@ void checkCell(const Session& s, int r, int c) {
     }
     // A terminal that scrolls when its bottom-right cell is written never gets that cell.
     if (s.caps.bottomRightScrolls && r == s.windowRows - 1 && c == s.windowColumns - 1) return;
-    const test_support::LookRules rules{s.utf8, s.caps.colors >= 16, MemoryScreen::kBlankAttr};
+    const test_support::LookRules rules{s.utf8, s.caps.colors >= 16, ScreenBuffer::kBlankAttr};
     if (const char* wrong =
             test_support::mismatch(cell, screen.charAt(r, c), screen.attrAt(r, c), rules)) {
         fail(wrong, r, c);
@@ -149,7 +164,7 @@ void checkCell(const Session& s, int r, int c) {
 }
 
 void checkCursor(const Session& s) {
-    const MemoryScreen& screen = s.screen;
+    const ScreenBuffer& screen = s.screen;
     const bool hidden = screen.cursorShape().attr == CURSOR_ATTR_HIDDEN;
     if (s.emulator.cursorVisible() == hidden) fail("cursor visibility");
     if (hidden) return;
@@ -163,10 +178,14 @@ void checkCursor(const Session& s) {
 
 void frame(Session& s) {
     std::string out;
-    s.screen.copyInto(s.copy);
-    s.copy.scrolledUp = std::max(s.scrolledUp, 0);
+    s.copy.take(s.screen, false);
+    s.copy.scrolledSince(s.shown);
+    // Scrolls of the whole screen by fewer lines than it has are told; anything else is not.
+    const bool told = s.scrolledUp > 0 && s.scrolledUp < s.screen.rows();
+    if (s.copy.scrolledUp != (told ? s.scrolledUp : 0)) fail("the copy's scroll count");
     s.scrolledUp = 0;
     s.renderer.renderFrame(s.copy, s.windowColumns, s.windowRows, out);
+    s.shown = s.copy;
     s.emulator.feed(out);
     sentSoFar += out;
     if (s.clearPending) s.unwrittenMayShowAnything = s.clearPending = false;
@@ -175,7 +194,8 @@ void frame(Session& s) {
     }
     checkCursor(s);
     std::string again;
-    s.copy.scrolledUp = 0;
+    s.copy.take(s.screen, false);
+    s.copy.scrolledSince(s.shown);
     s.renderer.renderFrame(s.copy, s.windowColumns, s.windowRows, again);
     if (!again.empty()) fail("a frame right after the last one sent something");
 }
@@ -185,7 +205,7 @@ uint16_t position(FuzzedDataProvider& in, int size) {
     return in.ConsumeIntegralInRange<uint16_t>(0, static_cast<uint16_t>(size));
 }
 
-void write(FuzzedDataProvider& in, MarkedScreen& l) {
+void write(FuzzedDataProvider& in, ScreenBuffer& l) {
     const uint16_t row = position(in, l.rows());
     const uint16_t col = position(in, l.columns());
     const auto attr = in.ConsumeIntegral<uint8_t>();
@@ -194,7 +214,7 @@ void write(FuzzedDataProvider& in, MarkedScreen& l) {
     l.writeCharStrAttr(text.data(), count, row, col, &attr, 0);
 }
 
-void fill(FuzzedDataProvider& in, MarkedScreen& l) {
+void fill(FuzzedDataProvider& in, ScreenBuffer& l) {
     const uint16_t row = position(in, l.rows());
     const uint16_t col = position(in, l.columns());
     const uint8_t cell[2] = {in.ConsumeIntegral<uint8_t>(), in.ConsumeIntegral<uint8_t>()};
@@ -203,7 +223,7 @@ void fill(FuzzedDataProvider& in, MarkedScreen& l) {
 }
 
 void scroll(FuzzedDataProvider& in, Session& s) {
-    MarkedScreen& l = s.screen;
+    ScreenBuffer& l = s.screen;
     const uint16_t top = position(in, l.rows());
     const uint16_t left = position(in, l.columns());
     const auto bottom = in.ConsumeIntegralInRange<uint16_t>(0, kMaxScreenRows + 1);
@@ -223,18 +243,18 @@ void scroll(FuzzedDataProvider& in, Session& s) {
     }
 }
 
-void cursorShape(FuzzedDataProvider& in, MarkedScreen& l) {
+void cursorShape(FuzzedDataProvider& in, ScreenBuffer& l) {
     VIOCURSORINFO shape{};
     switch (in.ConsumeIntegralInRange(0, 3)) {
         case 0:
             shape.attr = CURSOR_ATTR_HIDDEN;
             break;
         case 1:  // the normal cursor: the cell's bottom lines
-            shape = {MemoryScreen::kCellHeight - 2, MemoryScreen::kCellHeight - 1, 0,
+            shape = {ScreenBuffer::kCellHeight - 2, ScreenBuffer::kCellHeight - 1, 0,
                      CURSOR_ATTR_VISIBLE};
             break;
         case 2:  // solid
-            shape = {0, MemoryScreen::kCellHeight - 1, 0, CURSOR_ATTR_VISIBLE};
+            shape = {0, ScreenBuffer::kCellHeight - 1, 0, CURSOR_ATTR_VISIBLE};
             break;
         default:
             shape = {in.ConsumeIntegral<uint16_t>(), in.ConsumeIntegral<uint16_t>(), 0,
@@ -293,7 +313,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Session s(caps, utf8, windowColumns, windowRows, screenColumns, screenRows);
 
     while (in.remaining_bytes() > 0) {
-        MarkedScreen& l = s.screen;
+        ScreenBuffer& l = s.screen;
         switch (in.ConsumeEnum<Change>()) {
             case Change::kWrite:
                 write(in, l);

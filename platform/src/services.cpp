@@ -1,10 +1,11 @@
 // Each service forwards to the installed device through one indirect call. The glyph's four
-// services (cursor read and move, write, key peek) first look whether that device is a memory
-// screen that lets them call its own code (MemoryScreen::directCalls, asked once at install)
-// and, if so, call it directly: the compiler sees through such a call and inlines it into the
-// console library's callers, where the virtual call would stay opaque.
+// services (cursor read and move, write, key peek) first look whether the device has let them
+// use its screen buffer or its key readiness word (asked once at install) and, if so, use them
+// directly: the compiler sees through such a call and inlines it into the console library's
+// callers, where the virtual call would stay opaque.
 #include "platform/device.h"
-#include "platform/memory_screen.h"
+#include "platform/key_readiness.h"
+#include "platform/screen_buffer.h"
 
 namespace platform {
 namespace {
@@ -51,22 +52,16 @@ class NullDevice final : public Device {
 // overwritten by this unit's own initialisation.
 constinit NullDevice nullDevice;
 constinit Device* current = &nullDevice;
-// The installed device as a memory screen whose own code the services may call for the
-// cursor's calls and the one-cell write (directScreen) and for the key peek (peekScreen), else
-// null: such a device is called through its virtuals.
-constinit MemoryScreen* directScreen = nullptr;
-constinit MemoryScreen* peekScreen = nullptr;
+// What the installed device lets the glyph's services use without a virtual call (null: none).
+constinit ScreenBuffer* directBuffer = nullptr;
+constinit const KeyReadiness* directKeys = nullptr;
 
 }  // namespace
 
 void installDevice(Device* device) {
     current = device ? device : &nullDevice;
-    directScreen = peekScreen = nullptr;
-    if (auto* screen = dynamic_cast<MemoryScreen*>(current)) {
-        const MemoryScreen::DirectCalls direct = screen->directCalls();
-        if (direct.cursorAndWrite) directScreen = screen;
-        if (direct.peek) peekScreen = screen;
-    }
+    directBuffer = current->directBuffer();
+    directKeys = current->directKeys();
 }
 
 Device& installedDevice() { return *current; }
@@ -74,9 +69,9 @@ Device& installedDevice() { return *current; }
 }  // namespace platform
 
 using platform::current;
-using platform::directScreen;
-using platform::MemoryScreen;
-using platform::peekScreen;
+using platform::directBuffer;
+using platform::directKeys;
+using platform::ScreenBuffer;
 
 extern "C" {
 
@@ -87,14 +82,12 @@ uint16_t VioSetMode(const VIOMODEINFO* mode, uint16_t handle) {
 }
 
 uint16_t VioGetCurPos(uint16_t* row, uint16_t* col, uint16_t handle) {
-    if (MemoryScreen* screen = directScreen)
-        return screen->MemoryScreen::getCurPos(row, col, handle);
+    if (ScreenBuffer* buffer = directBuffer) return buffer->getCurPos(row, col, handle);
     return current->getCurPos(row, col, handle);
 }
 
 uint16_t VioSetCurPos(uint16_t row, uint16_t col, uint16_t handle) {
-    if (MemoryScreen* screen = directScreen)
-        return screen->MemoryScreen::setCurPos(row, col, handle);
+    if (ScreenBuffer* buffer = directBuffer) return buffer->setCurPos(row, col, handle);
     return current->setCurPos(row, col, handle);
 }
 
@@ -113,12 +106,11 @@ uint16_t VioSetCurType(const VIOCURSORINFO* cursor, uint16_t handle) {
 
 uint16_t VioWrtCharStrAtt(const char* chars, uint16_t count, uint16_t row, uint16_t col,
                           const uint8_t* attr, uint16_t handle) {
-    if (MemoryScreen* screen = directScreen) {
+    if (ScreenBuffer* buffer = directBuffer) {
         if (count == 1 && chars != nullptr && attr != nullptr) {
-            return screen->writeCharAttr(chars[0], row, col, *attr, handle);
+            return buffer->writeCharAttr(chars[0], row, col, *attr, handle);
         }
     }
-    // Longer runs are the device's own (a terminal marks every cell of the run).
     return current->writeCharStrAttr(chars, count, row, col, attr, handle);
 }
 
@@ -138,7 +130,12 @@ uint16_t VioScrollDn(uint16_t top, uint16_t left, uint16_t bottom, uint16_t righ
 }
 
 uint16_t KbdPeek(KBDKEYINFO* key, uint16_t handle) {
-    if (MemoryScreen* screen = peekScreen) return screen->MemoryScreen::peekKey(key, handle);
+    if (const platform::KeyReadiness* keys = directKeys; keys != nullptr && keys->nothing()) {
+        if (handle != 0) return SERVICE_BAD_HANDLE;
+        if (key == nullptr) return SERVICE_BAD_ARGUMENT;
+        *key = KBDKEYINFO{};
+        return SERVICE_OK;
+    }
     return current->peekKey(key, handle);
 }
 

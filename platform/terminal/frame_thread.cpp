@@ -22,28 +22,6 @@ constexpr long kNanosPerFrame = 1000000000L / kFramesPerSecond;
 // Without membarrier, how often the idle thread looks for a change it was not woken for.
 constexpr int kIdleRecheckMillis = 100;
 
-// The thread's own alternate signal stack, so a fault on it is restored like one on the
-// program's threads.
-constexpr std::size_t kAltStackBytes = 64 * 1024;
-
-// Its memory is allocated by the program's thread before the frame thread starts: the frame
-// thread allocates nothing, so it never makes a heap arena of its own (a few system calls and
-// a large reservation on its way to its first frame).
-class AltStack {
-  public:
-    explicit AltStack(char* memory) {
-        stack_t stack{};
-        stack.ss_sp = memory;
-        stack.ss_size = kAltStackBytes;
-        sigaltstack(&stack, nullptr);
-    }
-    ~AltStack() {
-        stack_t off{};
-        off.ss_flags = SS_DISABLE;
-        sigaltstack(&off, nullptr);
-    }
-};
-
 int membarrier(int command) { return static_cast<int>(syscall(SYS_membarrier, command, 0, 0)); }
 
 void drain(int fd) {
@@ -63,11 +41,14 @@ bool FrameThread::open() {
     return true;
 }
 
-bool FrameThread::start(Client& client, int keyboardFd) {
+bool FrameThread::start(Client& client, int keyboardFd, KeyReadiness& keys) {
     client_ = &client;
     keyboard_ = keyboardFd;
+    keys_ = &keys;
     owner_ = getpid();
-    if (!altStack_) altStack_.reset(new char[kAltStackBytes]);
+    // Mapped here, so the thread allocates nothing (no heap arena of its own on its way to its
+    // first frame).
+    if (!altStack_.allocate()) return false;
     ready_.store(false, std::memory_order_relaxed);
     // The thread starts with every signal blocked, so none is ever delivered to it that the
     // program's own threads would take (or wait for with sigwait).
@@ -115,11 +96,6 @@ void FrameThread::wakeFromIdle() {
     if (idle_.exchange(false, std::memory_order_relaxed)) ring();
 }
 
-void FrameThread::keyboardDrained() {
-    keyBytesWaiting_.store(false, std::memory_order_release);
-    ring();
-}
-
 void FrameThread::requestBell() {
     bellDue_.store(true, std::memory_order_release);
     ring();
@@ -145,18 +121,22 @@ bool FrameThread::goIdle() {
 
 void FrameThread::run() {
     blockSignalsForDeviceThread();
-    const AltStack altStack(altStack_.get());
+    altStack_.use();
     ready_.store(true, std::memory_order_release);
     ready_.notify_one();
     bool ticking = false;  // the timer is armed: a frame went out within the last tick
     bool owed = false;     // a frame that could not go out, or a change seen on going idle
     for (;;) {
         pollfd fds[3] = {{doorbell_, POLLIN, 0}, {timer_, POLLIN, 0}, {keyboard_, POLLIN, 0}};
-        const bool watchKeys = keyboard_ >= 0 && !keyBytesWaiting();
+        const bool watchKeys = keyboard_ >= 0 && !keys_->keyMayWait();
         int timeout = -1;
         if (!ticking && !barrier_) timeout = kIdleRecheckMillis;
         if (owed && !ticking) timeout = 0;
-        if (poll(fds, watchKeys ? 3 : 2, timeout) < 0 && errno != EINTR) return;
+        if (poll(fds, watchKeys ? 3 : 2, timeout) < 0 && errno != EINTR) {
+            // Nothing more could be shown: ended as a hang-up is, never a silent stop.
+            client_->terminalHungUp();
+            break;
+        }
         if (fds[0].revents & POLLIN) drain(doorbell_);
         bool tick = false;
         if (fds[1].revents & POLLIN) {
@@ -169,10 +149,10 @@ void FrameThread::run() {
                 keyboard_ = -1;
                 hungUp_ = true;
             } else {
-                keyBytesWaiting_.store(true, std::memory_order_release);
+                keys_->set(KeyReadiness::kBytesWaiting);
             }
         }
-        if (stopRequested_.load(std::memory_order_acquire)) return;
+        if (stopRequested_.load(std::memory_order_acquire)) break;
 
         bool now = client_->handleSignalEvents();
         const bool bell = bellDue_.exchange(false, std::memory_order_acquire);
@@ -196,6 +176,7 @@ void FrameThread::run() {
         // Not ticking, the thread sleeps until it is rung, so it must be seen idle first.
         if (!ticking) owed = goIdle();
     }
+    altStack_.stopUsing();
 }
 
 }  // namespace platform::terminal

@@ -19,9 +19,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
+#include "alt_stack.h"
 #include "platform/change_notice.h"
+#include "platform/key_readiness.h"
 
 namespace platform::terminal {
 
@@ -38,8 +39,9 @@ class FrameThread final : public ChangeNotice {
         // could be sent now (the program's thread was sending), so it is tried again at the
         // next tick.
         virtual bool sendFrame(bool bell) = 0;
-        // The keyboard hung up and the program has changed the screen since: the terminal is
-        // gone while the program paints. Called instead of sendFrame; may end the process.
+        // The keyboard hung up and the program has changed the screen since (the terminal is gone
+        // while the program paints), or the thread's poll failed. Called instead of sendFrame;
+        // may end the process.
         virtual void terminalHungUp() = 0;
 
       protected:
@@ -50,7 +52,7 @@ class FrameThread final : public ChangeNotice {
     bool open();
     // Starts the thread with every signal blocked but the faults it could cause itself; returns
     // once the thread waits for its first change.
-    bool start(Client& client, int keyboardFd);
+    bool start(Client& client, int keyboardFd, KeyReadiness& keys);
     // Lets the thread finish the frame it is sending, then joins it. Safe to call twice, and in
     // a forked process, where it only lets go of the thread.
     void stop();
@@ -64,15 +66,8 @@ class FrameThread final : public ChangeNotice {
     uint64_t changeCount() const { return changes_.load(std::memory_order_acquire); }
     void shown(uint64_t count) { shown_.store(count, std::memory_order_relaxed); }
 
-    // Whether bytes wait on the keyboard, as the thread last saw them, or the program's thread
-    // holds a decoded keystroke (keyDecoded). No system call.
-    bool keyBytesWaiting() const { return keyBytesWaiting_.load(std::memory_order_acquire); }
-    const std::atomic<bool>& keyWaitingFlag() const { return keyBytesWaiting_; }
-    // The program's thread holds a keystroke not yet taken: the flag stays set until it has
-    // read every byte (keyboardDrained); the keyboard need not be watched meanwhile.
-    void keyDecoded() { keyBytesWaiting_.store(true, std::memory_order_release); }
     // The program's thread has read every waiting byte: watch the keyboard again.
-    void keyboardDrained();
+    void keyboardDrained() { ring(); }
 
     // A bell after the current frame.
     void requestBell();
@@ -93,11 +88,11 @@ class FrameThread final : public ChangeNotice {
     bool barrier_ = false;  // membarrier is available
     pthread_t thread_{};    // not std::thread: a forked process must be able to let go of it
     bool running_ = false;
-    std::unique_ptr<char[]> altStack_;  // the thread's alternate signal stack
-    std::atomic<bool> ready_{false};    // the thread has reached its loop
+    AltStack altStack_;
+    std::atomic<bool> ready_{false};  // the thread has reached its loop
 
     std::atomic<uint64_t> shown_{0};
-    std::atomic<bool> keyBytesWaiting_{false};
+    KeyReadiness* keys_ = nullptr;
     std::atomic<bool> bellDue_{false};
     std::atomic<bool> stopRequested_{false};
 };

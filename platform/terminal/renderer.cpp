@@ -33,7 +33,7 @@ Renderer::Renderer(Capabilities caps, bool utf8, PlainText plain)
       ansiCursorAddress_(caps_.cursorAddress == kAnsiCursorAddress),
       ansiColumnAddress_(caps_.columnAddress == kAnsiColumnAddress),
       // Room for the largest screen, so no frame allocates; only the cells in use are touched.
-      shown_(static_cast<std::size_t>(MemoryScreen::kMaxSize) * MemoryScreen::kMaxSize) {
+      shown_(static_cast<std::size_t>(ScreenBuffer::kMaxSize) * ScreenBuffer::kMaxSize) {
     const int foregroundCount = caps_.colors >= 16 ? 16 : 8;
     for (int color = 0; color < foregroundCount; ++color) {
         foregrounds_[color] = expandCapability(caps_.foreground, color);
@@ -41,7 +41,7 @@ Renderer::Renderer(Capabilities caps, bool utf8, PlainText plain)
     for (int color = 0; color < static_cast<int>(backgrounds_.size()); ++color) {
         backgrounds_[color] = expandCapability(caps_.background, color);
     }
-    constexpr int kLast = MemoryScreen::kMaxSize - 1;
+    constexpr int kLast = ScreenBuffer::kMaxSize - 1;
     const std::size_t cursorMoveMax =
         ansiCursorAddress_ ? kAnsiCursorAddressMaxBytes
                            : expandCapability(caps_.cursorAddress, kLast, kLast).size();
@@ -53,7 +53,7 @@ Renderer::Renderer(Capabilities caps, bool utf8, PlainText plain)
     cellBytesMax_ = moveMax + caps_.resetAttributes.size() + caps_.defaultColors.size() +
                     caps_.bold.size() + caps_.blink.size() + longest(foregrounds_) +
                     longest(backgrounds_) + kGlyphBytesMax + caps_.eraseLine.size();
-    const std::size_t scrollMax = moveMax + MemoryScreen::kMaxSize * caps_.scrollForward.size();
+    const std::size_t scrollMax = moveMax + ScreenBuffer::kMaxSize * caps_.scrollForward.size();
     frameBytesMax_ =
         std::char_traits<char>::length(kSyncBegin) + caps_.resetAttributes.size() +
         caps_.clearScreen.size() + scrollMax + moveMax + caps_.blockCursorEnd.size() +
@@ -173,7 +173,7 @@ CursorState Renderer::wantedCursor(const ScreenCopy& screen) const {
     if (shape.attr == CURSOR_ATTR_HIDDEN) return CursorState::kHidden;
     // A shape reaching into the upper half of the cell is a block; one on the bottom lines is
     // the terminal's normal cursor.
-    return shape.yStart < MemoryScreen::kCellHeight / 2 ? CursorState::kBlock
+    return shape.yStart < ScreenBuffer::kCellHeight / 2 ? CursorState::kBlock
                                                         : CursorState::kNormal;
 }
 

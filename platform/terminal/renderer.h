@@ -20,7 +20,7 @@
 
 #include "capabilities.h"
 #include "platform/code_pages.h"
-#include "platform/memory_screen.h"
+#include "platform/screen_buffer.h"
 #include "screen_copy.h"
 #include "shown_terminal.h"
 
@@ -28,7 +28,7 @@ namespace platform::terminal {
 
 // How text in the attribute the screen starts with is drawn.
 struct PlainText {
-    uint8_t attr = MemoryScreen::kBlankAttr;
+    uint8_t attr = ScreenBuffer::kBlankAttr;
     // False: in its own colours, as every other attribute (light grey on black).
     bool inTerminalColors = true;
 };

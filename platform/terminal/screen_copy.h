@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/screen_buffer.h"
 #include "platform/services.h"
 
 namespace platform::terminal {
@@ -28,9 +29,20 @@ struct ScreenCopy {
     // but whole-screen scrolls moved rows. The renderer may let the terminal scroll instead of
     // resending the rows.
     int scrolledUp = 0;
+    // The buffer's totals of row moves when the copy was taken (ScreenBuffer::screenScrollLines,
+    // otherRowMoves), from which scrolledUp is worked out against the copy shown before.
+    uint64_t screenScrollLines = 0;
+    uint64_t otherRowMoves = 0;
 
     std::size_t cellCount() const { return static_cast<std::size_t>(columns) * rows; }
     uint16_t cellAt(std::size_t index) const { return cells[index]; }
+
+    // Room for the largest screen, so that taking a copy never allocates.
+    void reserveLargest();
+    // Takes `buffer` as it stands. `concurrent`: on another thread than the writer's.
+    void take(const ScreenBuffer& buffer, bool concurrent);
+    // Sets scrolledUp from the totals of `previous`, the copy the terminal shows.
+    void scrolledSince(const ScreenCopy& previous);
 };
 
 }  // namespace platform::terminal

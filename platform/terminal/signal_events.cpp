@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <pthread.h>
-#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "alt_stack.h"
 #include "tty.h"
 
 namespace platform::terminal {
@@ -41,10 +41,6 @@ constexpr int kRaisedByTheCpu[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIG
 constexpr int kFatalByDefault[] = {SIGXCPU,   SIGXFSZ, SIGPIPE, SIGUSR1, SIGUSR2, SIGTRAP,  SIGSYS,
                                    SIGVTALRM, SIGPROF, SIGALRM, SIGIO,   SIGPWR,  SIGSTKFLT};
 
-// The alternate stack given to a thread that has none: enough for the restore, and for the
-// handler that the signal is passed on to.
-constexpr std::size_t kAltStackBytes = 64 * 1024;
-
 // What the handlers need, fixed at installation.
 struct Prepared {
     pid_t owner = -1;  // a forked child is not the device's: its signals take their course
@@ -63,43 +59,23 @@ constinit Prepared prepared;
 constinit struct sigaction previous[NSIG] = {};
 constinit bool caught[NSIG] = {};
 constinit bool installed = false;
-constinit void* altStack = nullptr;
+// The program's thread's, where it has none of its own: enough for the restore, and for the
+// handler that the signal is passed on to.
+constinit AltStack programStack;
 
 bool contains(const auto& list, int sig) {
     return std::find(std::begin(list), std::end(list), sig) != std::end(list);
-}
-
-// Writes `size` bytes without ever blocking in write, waiting for room at most
-// kRestoreWaitMillis from `start`.
-void writeBounded(const char* data, std::size_t size, const timespec& start) {
-    const int fd = prepared.restoreFd;
-    std::size_t left = size;
-    while (left > 0) {
-        const ssize_t n = write(fd, data, left);
-        if (n > 0) {
-            data += n;
-            left -= static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0 || errno != EAGAIN) return;
-        const long wait = kRestoreWaitMillis - millisSince(start);
-        if (wait <= 0) return;
-        pollfd ready{fd, POLLOUT, 0};
-        poll(&ready, 1, static_cast<int>(wait));
-    }
 }
 
 // The restore bytes, those that end a block cursor where one is shown. They start with ESC,
 // which ends any escape sequence that an interrupted frame left unfinished.
 void writeRestoreBytes() {
     if (prepared.restoreFd < 0) return;
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
     if (blockShapeShown.load(std::memory_order_relaxed)) {
-        writeBounded(prepared.bytesAfterBlock, prepared.sizeAfterBlock, start);
+        writeBounded(prepared.restoreFd, prepared.bytesAfterBlock, prepared.sizeAfterBlock,
+                     kRestoreWaitMillis);
     } else {
-        writeBounded(prepared.bytes, prepared.size, start);
+        writeBounded(prepared.restoreFd, prepared.bytes, prepared.size, kRestoreWaitMillis);
     }
 }
 
@@ -204,39 +180,6 @@ bool install(int sig, const struct sigaction& action, std::string* error) {
     return true;
 }
 
-// An alternate stack for this thread, so a stack overflow is restored too; none where the
-// program has its own.
-void giveThisThreadAnAltStack() {
-    stack_t current{};
-    if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;
-    void* memory = mmap(nullptr, kAltStackBytes, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (memory == MAP_FAILED) return;
-    stack_t stack{};
-    stack.ss_sp = memory;
-    stack.ss_size = kAltStackBytes;
-    if (sigaltstack(&stack, nullptr) != 0) {
-        munmap(memory, kAltStackBytes);
-        return;
-    }
-    altStack = memory;
-}
-
-void removeAltStack() {
-    if (altStack == nullptr) return;
-    stack_t current{};
-    // Only this thread's own can be taken away; another thread's stays, as it may still run on
-    // it.
-    if (sigaltstack(nullptr, &current) != 0 || current.ss_sp != altStack ||
-        (current.ss_flags & SS_ONSTACK)) {
-        return;
-    }
-    stack_t off{};
-    off.ss_flags = SS_DISABLE;
-    if (sigaltstack(&off, nullptr) == 0) munmap(altStack, kAltStackBytes);
-    altStack = nullptr;
-}
-
 }  // namespace
 
 bool installSignalHandlers(const SignalSetup& setup, std::string* error) {
@@ -293,7 +236,8 @@ bool installSignalHandlers(const SignalSetup& setup, std::string* error) {
             return false;
         }
     }
-    giveThisThreadAnAltStack();
+    // A stack overflow on the program's thread is restored too.
+    if (programStack.allocate()) programStack.use();
     installed = true;
     return true;
 }
@@ -301,7 +245,7 @@ bool installSignalHandlers(const SignalSetup& setup, std::string* error) {
 void uninstallSignalHandlers() {
     if (!installed) return;
     restorePrevious();
-    removeAltStack();
+    programStack.stopUsing();
     installed = false;
 }
 

@@ -1,6 +1,5 @@
 #include "terminal_device.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -23,8 +22,11 @@ constexpr int kFallbackColumns = 80;
 constexpr int kFallbackRows = 25;
 constexpr int kExitTerminalGone = 1;
 constexpr long kNanosPerMilli = 1000000;
-// A write waiting for a terminal that takes nothing looks at the signal events this often.
-constexpr int kWriteWaitSliceMillis = 100;
+
+// A frame gives up waiting for the terminal once the terminal is handed back; one from the
+// frame thread also for a quit or stop, which the thread then acts on.
+bool handedBack() { return terminalHandedBack(); }
+bool handedBackOrSignalled() { return terminalHandedBack() || quitOrStopPending(); }
 
 // CONIO_COLORS=exact: plain text in the old console's light grey on black.
 bool exactColorsAsked() {
@@ -83,7 +85,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::start(const Options& options, st
         return nullptr;
     }
     device->active_ = true;
-    if (!device->frameThread_.start(*device, device->input_)) {
+    if (!device->frameThread_.start(*device, device->input_, device->readiness_)) {
         device->active_ = false;
         applyModesFromAnyGroup(device->input_, original);
         uninstallSignalHandlers();
@@ -95,31 +97,27 @@ std::unique_ptr<TerminalDevice> TerminalDevice::start(const Options& options, st
 
 TerminalDevice::TerminalDevice(const Options& options, const termios& original, Capabilities caps,
                                bool utf8, bool exactColors, int columns, int rows)
-    : MarkedScreen(columns, rows),
-      input_(options.inputFd),
+    : input_(options.inputFd),
       output_(options.outputFd),
       writer_(openNonBlockingWriter(options.outputFd)),
       owner_(getpid()),
       original_(original),
       runningModes_(runningModes(original)),
       ctrlKeysAsKeys_(ctrlKeysAsKeysFromEnvironment()),
+      buffer_(columns, rows),
       // The screen starts blank in its plain attribute: that text is the terminal's own colours.
-      renderer_(std::move(caps), utf8, {MemoryScreen::kBlankAttr, !exactColors}),
+      renderer_(std::move(caps), utf8, {ScreenBuffer::kBlankAttr, !exactColors}),
       windowColumns_(columns),
       windowRows_(rows),
-      decoder_(renderer_.capabilities().keys),
-      escapeDelayMillis_(escapeDelayMillis(std::getenv("ESCDELAY"))) {
+      keys_(options.inputFd, renderer_.capabilities().keys, readiness_,
+            escapeDelayMillis(std::getenv("ESCDELAY")), *this) {
     if (writer_ < 0) writer_ = output_;
-    noticeChangesIn(frameThread_);
-    takeKeysFrom(&frameThread_.keyWaitingFlag());
+    buffer_.watchWrites(frameThread_);
+    copy_.reserveLargest();
     restoreBytes_ = renderer_.restoreBytes(false);
     restoreBytesAfterBlock_ = renderer_.restoreBytes(true);
-    // Room for the largest screen, so taking a copy never allocates.
-    const std::size_t largestScreen = static_cast<std::size_t>(kMaxSize) * kMaxSize;
-    copy_.cells.reserve(largestScreen);
-    copy_.written.reserve(largestScreen);
     // The screen's size, clamped; the window may be larger.
-    frame_.reserve(renderer_.largestFrame(MemoryScreen::columns(), MemoryScreen::rows()));
+    frame_.reserve(renderer_.largestFrame(buffer_.columns(), buffer_.rows()));
 }
 
 TerminalDevice::~TerminalDevice() {
@@ -143,58 +141,35 @@ void TerminalDevice::finish() {
 void TerminalDevice::flush() {
     if (!active_) return;
     std::lock_guard lock(frameLock_);
-    if (int rc = sendFrameLocked(-1); rc > 0) terminalGone(rc);
+    if (int rc = sendFrameLocked(-1, false); rc > 0) terminalGone(rc);
 }
 
 int TerminalDevice::writeToTerminal(const char* data, std::size_t size, int waitLimitMillis,
                                     bool giveUpForSignals) {
-    timespec start{};
-    if (waitLimitMillis >= 0) clock_gettime(CLOCK_MONOTONIC, &start);
-    while (size > 0) {
-        if (terminalHandedBack()) return kGaveUp;
-        const ssize_t n = write(writer_, data, size);
-        if (n > 0) [[likely]] {
-            data += n;
-            size -= static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        // Nothing taken and no error: it would take nothing next time either.
-        if (n == 0) return EIO;
-        if (errno != EAGAIN) return errno;
-        if (giveUpForSignals && quitOrStopPending()) return kGaveUp;
-        int wait = kWriteWaitSliceMillis;
-        if (waitLimitMillis >= 0) {
-            const long left = waitLimitMillis - millisSince(start);
-            if (left <= 0) return kGaveUp;
-            wait = static_cast<int>(std::min<long>(wait, left));
-        }
-        pollfd room{writer_, POLLOUT, 0};
-        poll(&room, 1, wait);
-    }
-    return 0;
+    return writeBounded(writer_, data, size, waitLimitMillis,
+                        giveUpForSignals ? handedBackOrSignalled : handedBack);
 }
 
-int TerminalDevice::sendFrameLocked(int waitLimitMillis) {
+int TerminalDevice::sendFrameLocked(int waitLimitMillis, bool concurrent) {
     if (forgetTerminal_.exchange(false)) renderer_.forgetTerminal();
     // Changes after this count get a frame of their own.
     const uint64_t changes = frameThread_.changeCount();
+    copy_.take(buffer_, concurrent);
     frame_.clear();
-    copyInto(copy_);
     renderer_.renderFrame(copy_, windowColumns(), windowRows(), frame_);
     frameThread_.shown(changes);
     noteBlockShapeShown(renderer_.blockShapeShown());
     if (frame_.empty()) return 0;
     const int rc = writeToTerminal(frame_.data(), frame_.size(), waitLimitMillis, true);
     // Cut short: what the terminal shows is no longer known.
-    if (rc == kGaveUp) renderer_.forgetTerminal();
+    if (rc == kWriteGaveUp) renderer_.forgetTerminal();
     return rc;
 }
 
 bool TerminalDevice::sendFrame(bool bell) {
     std::unique_lock lock(frameLock_, std::try_to_lock);
     if (!lock.owns_lock()) return false;
-    int rc = sendFrameLocked(-1);
+    int rc = sendFrameLocked(-1, true);
     if (rc == 0 && bell) {
         const std::string& bellBytes = renderer_.capabilities().bell;
         rc = writeToTerminal(bellBytes.data(), bellBytes.size(), -1, true);
@@ -210,7 +185,7 @@ void TerminalDevice::restoreTerminal(bool fromSignal) {
     // nothing: the frame is left out then, and the restore is the one prepared for what the
     // last frame left.
     if (fromSignal ? lock.try_lock() : (lock.lock(), true)) {
-        sendFrameLocked(limit);
+        sendFrameLocked(limit, fromSignal);
         frame_.clear();
         renderer_.appendRestore(frame_);
         noteBlockShapeShown(renderer_.blockShapeShown());
@@ -289,18 +264,14 @@ bool TerminalDevice::handleSignalEvents() {
 }
 
 uint16_t TerminalDevice::setMode(const VIOMODEINFO* mode, uint16_t handle) {
-    uint16_t rc;
-    {
-        std::lock_guard lock(frameLock_);
-        rc = MarkedScreen::setMode(mode, handle);
-        if (rc == SERVICE_OK) {
-            // The new mode is blank all over: the terminal is cleared and every cell is sent.
-            renderer_.clearBeforeNextFrame();
-            // A larger screen, larger frames: reserved now rather than while painting.
-            frame_.reserve(renderer_.largestFrame(columns(), rows()));
-        }
+    std::lock_guard lock(frameLock_);
+    const uint16_t rc = buffer_.setMode(mode, handle);
+    if (rc == SERVICE_OK) {
+        // The new mode is blank all over: the terminal is cleared and every cell is sent.
+        renderer_.clearBeforeNextFrame();
+        // A larger screen, larger frames: reserved now rather than while painting.
+        frame_.reserve(renderer_.largestFrame(buffer_.columns(), buffer_.rows()));
     }
-    if (rc == SERVICE_OK) frameThread_.noteChange();
     return rc;
 }
 
@@ -308,99 +279,31 @@ uint16_t TerminalDevice::setCodePage(uint16_t codePage, uint16_t handle) {
     uint16_t rc;
     {
         std::lock_guard lock(frameLock_);
-        rc = MarkedScreen::setCodePage(codePage, handle);
+        rc = buffer_.setCodePage(codePage, handle);
         // Cells already shown are sent again in the new page's characters.
-        if (rc == SERVICE_OK) renderer_.setCodePage(this->codePage());
+        if (rc == SERVICE_OK) renderer_.setCodePage(buffer_.codePage());
     }
     if (rc == SERVICE_OK) {
-        decoder_.setCodePage(this->codePage());
+        keys_.setCodePage(buffer_.codePage());
         frameThread_.noteChange();
     }
     return rc;
 }
 
-uint16_t TerminalDevice::setCurType(const VIOCURSORINFO* cursor, uint16_t handle) {
-    const uint16_t rc = MemoryScreen::setCurType(cursor, handle);
-    if (rc == SERVICE_OK) frameThread_.noteChange();
-    return rc;
-}
-
-uint16_t TerminalDevice::peekWaitingKey(KBDKEYINFO* key, uint16_t handle) {
-    if (handle != 0) return SERVICE_BAD_HANDLE;
-    if (key == nullptr) return SERVICE_BAD_ARGUMENT;
-    *key = KBDKEYINFO{};
-    if (decoder_.hasKey()) {
-        const terminal::Keystroke front = decoder_.frontKey();
-        key->character = front.character;
-        key->scanCode = front.scanCode;
-        key->fbStatus = KEY_STATUS_WAITING;
-    } else if (frameThread_.keyBytesWaiting()) {
-        // Bytes wait in the terminal's queue, not yet read: what they are is not known.
-        key->fbStatus = KEY_STATUS_WAITING;
-    }
-    return SERVICE_OK;
-}
-
-bool TerminalDevice::readKeyboard(int timeoutMillis) {
-    pollfd ready{input_, POLLIN, 0};
-    const int rc = poll(&ready, 1, timeoutMillis);
-    if (rc <= 0) return false;  // nothing in time, or a signal: the caller looks again
-    if (!(ready.revents & POLLIN)) terminalGone(EIO);
-    char bytes[256];
-    const ssize_t n = read(input_, bytes, sizeof bytes);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
-    // End of file or an error: the terminal has hung up.
-    if (n <= 0) terminalGone(n < 0 ? errno : EIO);
-    decoder_.feed(bytes, static_cast<std::size_t>(n));
-    // Each byte that comes gives the undecided ones the whole delay again: a sequence whose
-    // bytes arrive at most the delay apart is one key.
-    if (decoder_.awaitingMore()) clock_gettime(CLOCK_MONOTONIC, &bytesPendingSince_);
-    return true;
-}
-
-void TerminalDevice::keystrokeTaken() {
-    // A keystroke decoded and not yet taken keeps the peek's flag set, as waiting bytes do.
-    if (decoder_.hasKey()) {
-        frameThread_.keyDecoded();
-        return;
-    }
-    if (decoder_.awaitingMore() || !frameThread_.keyBytesWaiting()) return;
-    pollfd ready{input_, POLLIN, 0};
-    if (poll(&ready, 1, 0) == 0) frameThread_.keyboardDrained();
+uint16_t TerminalDevice::peekKey(KBDKEYINFO* key, uint16_t handle) {
+    return keys_.peek(key, handle);
 }
 
 uint16_t TerminalDevice::readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) {
-    if (!active_) return MemoryScreen::readKey(key, wait, handle);
-    if (handle != 0) return SERVICE_BAD_HANDLE;
-    if (key == nullptr) return SERVICE_BAD_ARGUMENT;
-    if (wait != KBD_WAIT && wait != KBD_NOWAIT) return SERVICE_BAD_ARGUMENT;
-    *key = KBDKEYINFO{};
-    // Bytes already waiting are read even for KBD_NOWAIT: that costs no wait.
-    if (!decoder_.hasKey()) readKeyboard(0);
-    for (;;) {
-        terminal::Keystroke taken{};
-        if (decoder_.takeKey(&taken)) {
-            key->character = taken.character;
-            key->scanCode = taken.scanCode;
-            key->fbStatus = KEY_STATUS_WAITING;
-            keystrokeTaken();
-            return SERVICE_OK;
-        }
-        int timeout = wait == KBD_WAIT ? -1 : 0;
-        if (decoder_.awaitingMore()) {
-            // A lone ESC, or half a sequence: more bytes soon, or it is decided as it stands.
-            const long left = escapeDelayMillis_ - millisSince(bytesPendingSince_);
-            if (left <= 0) {
-                decoder_.expire();
-                continue;
-            }
-            if (wait == KBD_WAIT) timeout = static_cast<int>(left);
-        }
-        if (!readKeyboard(timeout) && wait == KBD_NOWAIT) {
-            keystrokeTaken();
-            return SERVICE_OK;
-        }
+    if (!active_) {
+        // Finished: the screen is only memory, and no key comes.
+        if (handle != 0) return SERVICE_BAD_HANDLE;
+        if (key == nullptr) return SERVICE_BAD_ARGUMENT;
+        if (wait != KBD_WAIT && wait != KBD_NOWAIT) return SERVICE_BAD_ARGUMENT;
+        *key = KBDKEYINFO{};
+        return wait == KBD_WAIT ? SERVICE_NO_KEY : SERVICE_OK;
     }
+    return keys_.read(key, wait, handle, nullptr, nullptr);
 }
 
 uint16_t TerminalDevice::setCtrlKeys(bool asKeys, uint16_t handle) {
@@ -418,10 +321,9 @@ uint16_t TerminalDevice::beep(uint32_t, uint32_t duration) {
     return SERVICE_OK;
 }
 
-uint16_t TerminalDevice::toneOn(uint32_t frequency) {
-    // A terminal cannot hold a tone, nor give it a pitch: the bell rings once as it starts.
+uint16_t TerminalDevice::toneOn(uint32_t) {
     if (active_) frameThread_.requestBell();
-    return MarkedScreen::toneOn(frequency);
+    return SERVICE_OK;
 }
 
 }  // namespace platform::terminal

@@ -1,19 +1,19 @@
-// The terminal device: the memory screen plus a terminal that shows it.
+// The terminal device: a screen buffer shown on a terminal, with the terminal's keyboard.
 //
-// The services change the logical screen only, at memory speed, and mark the cells they write
-// (MarkedScreen). A frame thread owns the terminal's output: a frame, the difference between
-// the logical screen and what the terminal shows, goes out in one write within a frame's time
-// of a change, at most 60 times a second, whatever the program does meanwhile; nothing goes out
-// while nothing changes. The signal handlers only record events for the frame thread, which
-// acts on them (signal_events.h).
+// It has three parts: the screen buffer, which the services write at memory speed and which
+// marks the cells they write; the key reader, which takes bytes off the keyboard only when the
+// program asks for a key; and the frame thread, which owns the terminal's output. A frame, the
+// difference between the screen and what the terminal shows, goes out in one write, at most 60
+// times a second, whatever the program does meanwhile; nothing goes out while nothing changes.
+// The signal handlers only record events for the frame thread, which acts on them
+// (signal_events.h).
 //
 // The hot path (one glyph is six service calls) makes no system call, takes no lock and reads
-// no clock: each writing call does its memory-screen work, marks its cells and bumps the change
-// counter. A mode switch takes the frame lock, which rendering holds.
+// no clock: the services call the buffer's cursor calls and one-cell write directly, and the
+// peek is one load of the key readiness word while nothing waits. A mode switch takes the frame
+// lock, which rendering holds.
 //
-// One device runs at a time, because the signal handlers are the process's. Writes through the
-// buffer that VioGetBuf hands out are not tracked, so they are not shown; the console library
-// never writes there.
+// One device runs at a time, because the signal handlers are the process's.
 #pragma once
 
 #include <sys/types.h>
@@ -26,13 +26,16 @@
 #include <string>
 
 #include "frame_thread.h"
-#include "key_decoder.h"
-#include "marked_screen.h"
+#include "key_reader.h"
+#include "platform/device.h"
+#include "platform/key_readiness.h"
+#include "platform/screen_buffer.h"
 #include "renderer.h"
+#include "screen_copy.h"
 
 namespace platform::terminal {
 
-class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
+class TerminalDevice final : public Device, private FrameThread::Client, private KeyReader::Owner {
   public:
     struct Options {
         int inputFd = -1;            // the keyboard: modes are set and keys read here
@@ -55,8 +58,8 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
     TerminalDevice& operator=(const TerminalDevice&) = delete;
 
     // Stops the frame thread, sends the last frame, resets the colours, shows the cursor and
-    // restores the original modes; afterwards the device is a plain memory screen. Safe to call
-    // twice; does nothing in a process forked from the one that started it. Best effort: on a
+    // restores the original modes; afterwards the screen is only memory and no key comes. Safe to
+    // call twice; does nothing in a process forked from the one that started it. Best effort: on a
     // terminal that has gone away it restores what it can and returns. A quit signal or a stop
     // that arrives meanwhile is acted on once the terminal is restored.
     void finish();
@@ -64,27 +67,67 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
     // Sends the difference now, from the calling thread.
     void flush();
 
-    // The writes and the cursor's move are the marked screen's, which tell the frame thread.
+    uint16_t getMode(VIOMODEINFO* mode, uint16_t handle) override {
+        return buffer_.getMode(mode, handle);
+    }
+    // Takes the frame lock: the renderer's record and the frame follow the new size.
     uint16_t setMode(const VIOMODEINFO* mode, uint16_t handle) override;
-    uint16_t setCurType(const VIOCURSORINFO* cursor, uint16_t handle) override;
-    // The cursor's calls, the one-cell write and the peek are the memory screen's own, so the
-    // services call them directly; the peek asks peekWaitingKey only while the frame thread's
-    // key flag is set.
-    DirectCalls directCalls() const override { return {true, true}; }
+    uint16_t getCurPos(uint16_t* row, uint16_t* col, uint16_t handle) override {
+        return buffer_.getCurPos(row, col, handle);
+    }
+    uint16_t setCurPos(uint16_t row, uint16_t col, uint16_t handle) override {
+        return buffer_.setCurPos(row, col, handle);
+    }
+    uint16_t readCellStr(uint8_t* cells, uint16_t* length, uint16_t row, uint16_t col,
+                         uint16_t handle) override {
+        return buffer_.readCellStr(cells, length, row, col, handle);
+    }
+    uint16_t getBuf(void** buffer, uint16_t* length, uint16_t handle) override {
+        return buffer_.getBuf(buffer, length, handle);
+    }
+    uint16_t setCurType(const VIOCURSORINFO* cursor, uint16_t handle) override {
+        return buffer_.setCurType(cursor, handle);
+    }
+    uint16_t writeCharStrAttr(const char* chars, uint16_t count, uint16_t row, uint16_t col,
+                              const uint8_t* attr, uint16_t handle) override {
+        return buffer_.writeCharStrAttr(chars, count, row, col, attr, handle);
+    }
+    uint16_t writeNCell(const uint8_t* cell, uint16_t count, uint16_t row, uint16_t col,
+                        uint16_t handle) override {
+        return buffer_.writeNCell(cell, count, row, col, handle);
+    }
+    uint16_t scrollUp(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint16_t lines,
+                      const uint8_t* cell, uint16_t handle) override {
+        return buffer_.scrollUp(top, left, bottom, right, lines, cell, handle);
+    }
+    uint16_t scrollDown(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
+                        uint16_t lines, const uint8_t* cell, uint16_t handle) override {
+        return buffer_.scrollDown(top, left, bottom, right, lines, cell, handle);
+    }
     // Without a system call: the keystroke already decoded, or only whether bytes wait.
-    uint16_t peekWaitingKey(KBDKEYINFO* key, uint16_t handle) override;
+    uint16_t peekKey(KBDKEYINFO* key, uint16_t handle) override;
     // Reads the terminal's bytes (only now, so a key nobody reads stays for the shell) and
     // decodes one keystroke. KBD_WAIT blocks in poll() until one comes; KBD_NOWAIT returns at
     // once, without KEY_STATUS_WAITING when none is complete.
     uint16_t readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) override;
+    uint16_t getCodePage(uint16_t* codePage, uint16_t handle) override {
+        return buffer_.getCodePage(codePage, handle);
+    }
     // A new page: the renderer shows the cells and the key decoder turns typed characters
     // into codes in it.
     uint16_t setCodePage(uint16_t codePage, uint16_t handle) override;
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
-    // The bell, once; the tone is recorded as the memory screen records it.
+    // A terminal can neither hold a tone nor give it a pitch: the bell rings once as it starts,
+    // and nothing waits.
     uint16_t toneOn(uint32_t frequency) override;
+    uint16_t toneOff() override { return SERVICE_OK; }
     // Clears or sets the terminal's ISIG in the running modes, and applies them now.
     uint16_t setCtrlKeys(bool asKeys, uint16_t handle) override;
+
+    ScreenBuffer* directBuffer() override { return &buffer_; }
+    const KeyReadiness* directKeys() override { return &readiness_; }
+
+    const ScreenBuffer& buffer() const { return buffer_; }
 
     int windowColumns() const { return windowColumns_.load(std::memory_order_relaxed); }
     int windowRows() const { return windowRows_.load(std::memory_order_relaxed); }
@@ -97,17 +140,20 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
     bool handleSignalEvents() override;
     bool sendFrame(bool bell) override;
     void terminalHungUp() override { terminalGone(EIO); }
+    // The key reader's.
+    void keyboardDrained() override { frameThread_.keyboardDrained(); }
+    [[noreturn]] void keyboardGone(int error) override { terminalGone(error); }
     [[noreturn]] void endBySignal(int sig);
 
-    // Renders a copy of the screen into frame_ and sends it; the frame lock is held.
-    int sendFrameLocked(int waitLimitMillis);
+    // Copies the screen (from the frame thread: `concurrent`), renders the copy into frame_ and
+    // sends it; the frame lock is held.
+    int sendFrameLocked(int waitLimitMillis, bool concurrent);
     // Writes to the terminal, waiting for room as long as `waitLimitMillis` (-1: as long as it
-    // takes). 0, the errno that stopped it (EIO: the terminal has gone away), or kGaveUp when
-    // the wait ran out, a quit or stop came while the terminal took nothing (with
-    // `giveUpForSignals`), or a fatal signal has handed the terminal back.
+    // takes). 0, the errno that stopped it (EIO: the terminal has gone away), or kWriteGaveUp
+    // when the wait ran out, a quit or stop came (with `giveUpForSignals`), or a fatal signal
+    // has handed the terminal back.
     int writeToTerminal(const char* data, std::size_t size, int waitLimitMillis,
                         bool giveUpForSignals);
-    static constexpr int kGaveUp = -1;
     // The last frame, colours reset, cursor shown, original modes; errors are ignored. From a
     // signal, each write waits a bounded time and the frame is left out if the program's thread
     // is sending one.
@@ -117,13 +163,6 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
     // The terminal failed while running (EIO: hung up). Ends the program as a hang-up does, by
     // SIGHUP; where SIGHUP is ignored, with a message and status 1.
     [[noreturn]] void terminalGone(int error);
-    // Reads what the keyboard has into the decoder, waiting up to `timeoutMillis` (-1: for
-    // ever) for the first byte. False when nothing came in that time.
-    bool readKeyboard(int timeoutMillis);
-    // After a keystroke is taken: when nothing more waits, peeks say so at once and the frame
-    // thread watches the keyboard again.
-    void keystrokeTaken();
-
     int input_;
     int output_;
     int writer_;  // output_ opened again, non-blocking, or output_ itself where that fails
@@ -137,9 +176,12 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
     std::string restoreBytes_;
     std::string restoreBytesAfterBlock_;
 
-    std::mutex frameLock_;  // the renderer, copy_, frame_ and the screen's size
+    ScreenBuffer buffer_;
+    KeyReadiness readiness_;  // what a peek may find; the key reader's and the frame thread's
+
+    std::mutex frameLock_;  // the renderer, the copy, frame_ and the screen's size
     Renderer renderer_;
-    ScreenCopy copy_;  // the screen as the frame being sent found it
+    ScreenCopy copy_;
     std::string frame_;
     std::atomic<bool> forgetTerminal_{false};  // resized or resumed: repaint in full
     std::atomic<int> windowColumns_;
@@ -147,9 +189,7 @@ class TerminalDevice final : public MarkedScreen, private FrameThread::Client {
     std::atomic<bool> active_{false};  // between start and finish, while the terminal is there
 
     // The program's thread alone reads keys.
-    KeyDecoder decoder_;
-    const int escapeDelayMillis_;   // how long an undecided byte waits for the next
-    timespec bytesPendingSince_{};  // when the last byte came while the decoder awaits more
+    KeyReader keys_;
 
     FrameThread frameThread_;
 };

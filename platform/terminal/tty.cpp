@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -11,17 +12,37 @@
 
 namespace platform::terminal {
 
-int writeAll(int fd, const char* data, std::size_t size, WriteFunction write) {
+namespace {
+
+// A wait for room looks at `giveUp` this often.
+constexpr int kWaitSliceMillis = 100;
+
+}  // namespace
+
+int writeBounded(int fd, const char* data, std::size_t size, int waitLimitMillis,
+                 GiveUpFunction giveUp, WriteFunction write) {
+    timespec start{};
+    if (waitLimitMillis >= 0) clock_gettime(CLOCK_MONOTONIC, &start);
     while (size > 0) {
+        if (giveUp != nullptr && giveUp()) return kWriteGaveUp;
         const ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
+        if (n > 0) [[likely]] {
+            data += n;
+            size -= static_cast<std::size_t>(n);
+            continue;
         }
+        if (n < 0 && errno == EINTR) continue;
         // Nothing taken and no error: it would take nothing next time either.
         if (n == 0) return EIO;
-        data += n;
-        size -= static_cast<std::size_t>(n);
+        if (errno != EAGAIN) return errno;
+        int wait = kWaitSliceMillis;
+        if (waitLimitMillis >= 0) {
+            const long left = waitLimitMillis - millisSince(start);
+            if (left <= 0) return kWriteGaveUp;
+            wait = static_cast<int>(left < wait ? left : wait);
+        }
+        pollfd room{fd, POLLOUT, 0};
+        poll(&room, 1, wait);
     }
     return 0;
 }
@@ -117,14 +138,6 @@ bool windowSize(int fd, int* columns, int* rows) {
     *columns = size.ws_col;
     *rows = size.ws_row;
     return true;
-}
-
-int bytesWaiting(int fd) {
-    int count = 0;
-    int rc;
-    do rc = ioctl(fd, FIONREAD, &count);
-    while (rc == -1 && errno == EINTR);
-    return rc == 0 ? count : -1;
 }
 
 long millisSince(const timespec& start) {

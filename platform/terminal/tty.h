@@ -14,9 +14,18 @@ namespace platform::terminal {
 // The write call; tests script it.
 using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);
 
-// Writes all `size` bytes, continuing after partial writes and EINTR. 0, or the errno that
-// stopped it (EIO when the terminal has gone away, or when a write takes nothing).
-int writeAll(int fd, const char* data, std::size_t size, WriteFunction write = ::write);
+// Whether a write waiting for room should stop; async-signal-safe.
+using GiveUpFunction = bool (*)();
+inline constexpr int kWriteGaveUp = -1;
+
+// Writes all `size` bytes to the non-blocking `fd`, carrying on after partial writes and EINTR
+// and waiting in poll() while the terminal takes nothing: as long as `waitLimitMillis` in all
+// (-1: as long as it takes). `giveUp`, when given, is asked before each write and while waiting.
+// 0; the errno that stopped it (EIO when the terminal has gone away, or when a write takes
+// nothing); or kWriteGaveUp when the wait ran out or `giveUp` said so. Async-signal-safe: the
+// device's threads and the signal handlers all write through it.
+int writeBounded(int fd, const char* data, std::size_t size, int waitLimitMillis,
+                 GiveUpFunction giveUp = nullptr, WriteFunction write = ::write);
 
 // tcgetattr / tcsetattr(TCSANOW); 0 or errno.
 int readModes(int fd, termios* modes);
@@ -45,9 +54,6 @@ termios runningModes(const termios& original);
 
 // The window size in columns and rows; false when the terminal does not say.
 bool windowSize(int fd, int* columns, int* rows);
-
-// Bytes waiting to be read, without reading them; -1 with errno set when the check fails.
-int bytesWaiting(int fd);
 
 // How long a restore after a signal waits for a terminal that reads nothing (for the last frame
 // and for the restore bytes each): a slow reader gets them, one that has stopped does not hold

@@ -54,6 +54,28 @@ left=$(cd "$stage" && find . ! -type d)
 left=$(cd "$stage" && find . -type d \( -name glyphs -o -name conio \))
 [ -z "$left" ] || fail "make uninstall left the package's own folders: $left"
 
+echo "== pkg-config for a /usr prefix: the standard variables, no relative or system folders"
+DESTDIR=$work/usr cmake --install "$build" --prefix /usr >"$work/usr.log" || fail "install into /usr"
+usr_pc=$(find "$work/usr" -name conio.pc -printf '%h\n')
+# pkg-config's output without the space it may end with.
+usr_pkg_config() { PKG_CONFIG_PATH=$usr_pc pkg-config "$@" | sed 's/[[:space:]]*$//'; }
+for module in conio conio-memscreen; do
+  for query in --cflags --libs "--static --libs" "--variable=libdir" "--variable=includedir"; do
+    # shellcheck disable=SC2086
+    out=$(usr_pkg_config $query $module) || fail "pkg-config $query $module"
+    case "$out" in
+      *..*) fail "pkg-config $query $module for /usr has a relative path: $out" ;;
+      *-L/usr/lib* | *-L/lib*) fail "pkg-config $query $module for /usr names a system folder: $out" ;;
+    esac
+  done
+  [ "$(usr_pkg_config --cflags $module)" = "-I/usr/include/glyphs" ] ||
+    fail "pkg-config --cflags $module for /usr: $(usr_pkg_config --cflags $module)"
+done
+[ "$(usr_pkg_config --libs conio)" = "-lconio" ] ||
+  fail "pkg-config --libs conio for /usr: $(usr_pkg_config --libs conio)"
+grep -q '^includedir=${prefix}/include$' "$usr_pc/conio.pc" ||
+  fail "conio.pc: includedir is not \${prefix}/include: $(grep includedir= "$usr_pc/conio.pc")"
+
 echo "== installed files"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "cmake --install"
 pc=$(find "$prefix" -name conio.pc -printf '%h\n')
@@ -177,6 +199,12 @@ for program in "$work/cmake-c/palette" "$work/cmake-cpp/bar_chart" "$work/cmake-
   expect_no_terminal "$program"
 done
 palette_in_tmux "$work/cmake-c/palette"
+
+echo "== CMake: find_package(conio), the shared library, pkg-config and terminfo's development files hidden"
+status=0
+CC=$cc C_FLAGS=$c_flags "$source/tests/package/shared_consumer_test.sh" "$prefix" "$source" "$work" ||
+  status=$?
+[ "$status" -eq 0 ] || [ "$status" -eq 77 ] || fail "the shared library's consumer without pkg-config"
 
 echo "== CMake: glyphs::conio_static"
 configure_and_build "$work/cmake-static" -S "$source/tests/package/static_consumer" \

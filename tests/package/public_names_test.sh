@@ -6,9 +6,9 @@
 # Each header is given as <include folder>:<name under it> (…/platform/include:platform/services.h).
 # exports: the functions and variables of the headers are exactly the global names of
 #   package/conio.map, and exactly what libconio.so exports.
-# manual: every function, variable and macro of the headers has a page in man/ (its own or a link
-#   page), every page renders without a warning, has the usual sections, and names only pages
-#   that exist.
+# manual: every function, variable and public macro of the headers has a page in man/ (its own or
+#   a link page), every page renders without a warning, has the usual sections, and names only
+#   pages that exist.
 set -euo pipefail
 
 mode=$1
@@ -54,9 +54,13 @@ awk -v ours="$ours" '
   }
   /^# [0-9]+ "/ { file = $3; gsub(/"/, "", file); inside = (file in mine); next }
   !inside { next }
+  # A macro is public when it stands for a call (a lower-case name, as gettext) or is one of the
+  # library'"'"'s own (CONIO_VERSION). The include guard, a name ending in an underscore (the
+  # header'"'"'s own machinery) and another library'"'"'s upper-case name are not.
   /^#define [A-Za-z_][A-Za-z0-9_]*/ {
     name = $2; sub(/\(.*/, "", name)
-    if (NF == 2 && name ~ /_H$/) next  # the include guard
+    if (NF == 2 && name ~ /_H$/) next
+    if (name ~ /_$/ || !(name ~ /^_*[a-z]/ || name ~ /^CONIO_/)) next
     print name, "macro", file
     next
   }

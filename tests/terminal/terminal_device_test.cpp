@@ -33,7 +33,7 @@ namespace {
 
 const char kTerm[] = "xterm-256color";
 // How its cells look: 16 colours, plain text in the terminal's own.
-const test_support::LookRules kXtermLook{true, true, platform::MemoryScreen::kBlankAttr};
+const test_support::LookRules kXtermLook{true, true, platform::ScreenBuffer::kBlankAttr};
 const std::string kHeart = "\xe2\x99\xa5";
 const std::string kShowCursor = "\x1b[?25h";
 const std::string kFrameEnd = "\x1b[?2026l";
@@ -138,8 +138,8 @@ TEST(TerminalDevice, ServicesCallingItDirectlyStillMarkAndWakeTheFrameThread) {
     const char heart = 3;
     const uint8_t attr = 0x0C;
     ASSERT_EQ(VioWrtCharStrAtt(&heart, 1, 2, 3, &attr, 0), SERVICE_OK);
-    EXPECT_TRUE(device->written(2, 3));
-    EXPECT_FALSE(device->written(2, 4));
+    EXPECT_TRUE(device->buffer().written(2, 3));
+    EXPECT_FALSE(device->buffer().written(2, 4));
     const std::string first = pty.readUntilContains(kHeart);
     EXPECT_NE(first.find("\x1b[3;4H"), std::string::npos) << "the cell was not addressed";
     // A whole frame's time with nothing changing, so the frame thread goes idle.
@@ -289,15 +289,17 @@ TEST(TerminalDevice, BeepSendsTheFrameThenTheBell) {
     EXPECT_GT(sent.find('\a', heart), heart);
 }
 
-// A tone cannot be held on a terminal: the bell rings as it starts, and nothing waits.
-TEST(TerminalDevice, ToneRingsTheBellOnceAndDoesNotWait) {
+// A tone cannot be held on a terminal: the bell rings once, as it starts, and not as it ends.
+TEST(TerminalDevice, ToneRingsTheBellOnce) {
     PseudoTerminal pty;
     auto device = startOn(pty);
     ASSERT_NE(device, nullptr);
     ASSERT_EQ(device->toneOn(440), SERVICE_OK);
     EXPECT_NE(pty.readUntilContains("\a").find('\a'), std::string::npos);
     ASSERT_EQ(device->toneOff(), SERVICE_OK);
-    ASSERT_EQ(device->beepCount(), 1);
+    writeHeart(*device, 0, 0);
+    device->flush();
+    EXPECT_EQ(pty.readUntilContains(kHeart).find('\a'), std::string::npos);
 }
 
 // Cells keep their codes; a new page shows them, those already sent too, in its characters,

@@ -3,11 +3,19 @@
 // Every service forwards to the one device installed for the process. Until a device is
 // installed, a null device answers every call with SERVICE_NO_DEVICE, so no caller needs a
 // null check. The memory screen, the terminal device and the tests' recording device are devices.
+//
+// The glyph's services may skip the virtual call: a device that says its cursor calls and
+// one-cell write are exactly its screen buffer's (directBuffer), or that its peek answers "no
+// key" and does nothing else while a readiness word is clear (directKeys), is called there
+// without one. Both are asked once, at install.
 #pragma once
 
 #include "platform/services.h"
 
 namespace platform {
+
+class KeyReadiness;
+class ScreenBuffer;
 
 class Device {
   public:
@@ -36,6 +44,14 @@ class Device {
     virtual uint16_t beep(uint32_t frequency, uint32_t duration) = 0;
     virtual uint16_t toneOn(uint32_t frequency) = 0;
     virtual uint16_t toneOff() = 0;
+
+    // The buffer whose getCurPos, setCurPos and writeCharAttr do all that this device's
+    // getCurPos, setCurPos and one-cell writeCharStrAttr do; null: they are called as virtuals.
+    virtual ScreenBuffer* directBuffer() { return nullptr; }
+    // A word that, while it says nothing, means peekKey would answer "no key" and change
+    // nothing; null: every peek is a virtual call.
+    virtual const KeyReadiness* directKeys() { return nullptr; }
+
     // Only a terminal has keys that raise signals; every other device has nothing to change.
     virtual uint16_t setCtrlKeys(bool asKeys, uint16_t handle) {
         (void)asKeys;

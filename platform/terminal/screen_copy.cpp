@@ -1,0 +1,36 @@
+#include "screen_copy.h"
+
+namespace platform::terminal {
+
+void ScreenCopy::reserveLargest() {
+    const std::size_t largest =
+        static_cast<std::size_t>(ScreenBuffer::kMaxSize) * ScreenBuffer::kMaxSize;
+    cells.reserve(largest);
+    written.reserve(largest);
+}
+
+void ScreenCopy::take(const ScreenBuffer& buffer, bool concurrent) {
+    // The totals first: a scroll that lands while the cells are copied is then counted again by
+    // the next copy, never missed.
+    screenScrollLines = buffer.screenScrollLines();
+    otherRowMoves = buffer.otherRowMoves();
+    columns = buffer.columns();
+    rows = buffer.rows();
+    cells.resize(cellCount());
+    written.resize(cellCount());
+    buffer.copyCells(cells.data(), concurrent);
+    buffer.copyMarks(written.data(), concurrent);
+    cursorRow = buffer.cursorRow();
+    cursorColumn = buffer.cursorColumn();
+    cursorShape = buffer.cursorShape();
+    scrolledUp = 0;
+}
+
+void ScreenCopy::scrolledSince(const ScreenCopy& previous) {
+    const bool onlyScrolls = otherRowMoves == previous.otherRowMoves &&
+                             columns == previous.columns && rows == previous.rows;
+    const uint64_t lines = screenScrollLines - previous.screenScrollLines;
+    scrolledUp = onlyScrolls && lines < static_cast<uint64_t>(rows) ? static_cast<int>(lines) : 0;
+}
+
+}  // namespace platform::terminal

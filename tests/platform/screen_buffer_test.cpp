@@ -1,0 +1,131 @@
+// The screen buffer's own bookkeeping: scrolls move rows whole (eight bytes at a time where the
+// rows allow it, so widths and shifts of every alignment are swept against a cell-by-cell
+// model), a watched buffer marks what its writes change, and copies carry the cells, the marks
+// and the totals of row moves.
+#include "platform/screen_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using platform::ScreenBuffer;
+
+namespace {
+
+const uint8_t kFill[2] = {'.', 0x20};
+
+void letter(ScreenBuffer& buffer) {
+    for (int r = 0; r < buffer.rows(); ++r)
+        for (int c = 0; c < buffer.columns(); ++c)
+            buffer.putCell(r, c, static_cast<uint8_t>('A' + (r * buffer.columns() + c) % 58),
+                           static_cast<uint8_t>(r + 1));
+}
+
+std::vector<uint16_t> cellsOf(const ScreenBuffer& buffer) {
+    std::vector<uint16_t> cells(buffer.cellCount());
+    buffer.copyCells(cells.data(), false);
+    return cells;
+}
+
+class Notice final : public platform::ChangeNotice {
+  public:
+    Notice() { idle_ = false; }
+    uint64_t changes() const { return changes_.load(); }
+
+  private:
+    void wakeFromIdle() override {}
+};
+
+TEST(ScreenBuffer, ScrollsMatchACellByCellModel) {
+    for (int columns : {4, 6, 8, 9}) {
+        const int rows = 6;
+        for (int top = 0; top < rows; ++top)
+            for (int bottom = top; bottom < rows; ++bottom)
+                for (int left = 0; left < columns; ++left)
+                    for (int right = left; right < columns; ++right)
+                        for (int lines = 0; lines <= 3; ++lines)
+                            for (bool up : {true, false}) {
+                                ScreenBuffer buffer(columns, rows);
+                                letter(buffer);
+                                const std::vector<uint16_t> before = cellsOf(buffer);
+                                auto scroll =
+                                    up ? &ScreenBuffer::scrollUp : &ScreenBuffer::scrollDown;
+                                ASSERT_EQ(
+                                    (buffer.*scroll)(top, left, bottom, right, lines, kFill, 0),
+                                    SERVICE_OK);
+                                const std::vector<uint16_t> after = cellsOf(buffer);
+                                for (int r = 0; r < rows; ++r) {
+                                    for (int c = 0; c < columns; ++c) {
+                                        uint16_t expected = before[r * columns + c];
+                                        if (r >= top && r <= bottom && c >= left && c <= right) {
+                                            const int from = up ? r + lines : r - lines;
+                                            expected = from >= top && from <= bottom
+                                                           ? before[from * columns + c]
+                                                           : static_cast<uint16_t>(kFill[0] |
+                                                                                   kFill[1] << 8);
+                                        }
+                                        ASSERT_EQ(after[r * columns + c], expected)
+                                            << columns << " columns, rows " << top << "-" << bottom
+                                            << ", columns " << left << "-" << right << ", " << lines
+                                            << (up ? " up" : " down") << ": cell " << r << ", "
+                                            << c;
+                                    }
+                                }
+                            }
+    }
+}
+
+TEST(ScreenBuffer, AWatchedBufferMarksWhatItsWritesChangeAndTellsEachChange) {
+    ScreenBuffer buffer(10, 5);
+    Notice notice;
+    const uint8_t attr = 0x1E;
+    buffer.writeCharStrAttr("ab", 2, 0, 0, &attr, 0);
+    EXPECT_FALSE(buffer.written(0, 0)) << "an unwatched buffer marks nothing";
+    buffer.watchWrites(notice);
+    buffer.writeCharStrAttr("xyz", 3, 1, 8, &attr, 0);  // runs on into the next row
+    buffer.writeCharAttr('q', 3, 4, attr, 0);
+    const uint8_t cell[2] = {'-', 7};
+    buffer.writeNCell(cell, 2, 4, 0, 0);
+    EXPECT_EQ(notice.changes(), 3u);
+    std::vector<uint8_t> marks(buffer.cellCount());
+    buffer.copyMarks(marks.data(), true);
+    std::vector<uint8_t> expected(buffer.cellCount(), 0);
+    for (int cellNumber : {18, 19, 20, 34, 40, 41}) expected[cellNumber] = 1;
+    EXPECT_EQ(marks, expected);
+    // A scroll of full rows marks them from end to end; a narrower one only its rectangle.
+    buffer.scrollUp(0, 0, 1, 9, 1, kFill, 0);
+    buffer.scrollDown(2, 2, 2, 3, 1, kFill, 0);
+    buffer.copyMarks(marks.data(), false);
+    for (int c = 0; c < 10; ++c) expected[c] = expected[10 + c] = 1;
+    expected[22] = expected[23] = 1;
+    EXPECT_EQ(marks, expected);
+    EXPECT_TRUE(buffer.written(1, 0));
+    EXPECT_FALSE(buffer.written(2, 4));
+    EXPECT_EQ(notice.changes(), 5u);
+}
+
+TEST(ScreenBuffer, RowMovesAreCountedAsWholeScreenScrollsOrOthers) {
+    ScreenBuffer buffer(6, 4);
+    buffer.scrollUp(0, 0, 3, 5, 1, kFill, 0);
+    buffer.scrollUp(0, 0, 0xFFFF, 0xFFFF, 2, kFill, 0);
+    EXPECT_EQ(buffer.screenScrollLines(), 3u);
+    EXPECT_EQ(buffer.otherRowMoves(), 0u);
+    buffer.scrollUp(0, 0, 3, 5, 0, kFill, 0);  // moves nothing
+    buffer.scrollUp(0, 0, 3, 5, 4, kFill, 0);  // blanks it: no rows kept to scroll
+    buffer.scrollUp(1, 0, 3, 5, 1, kFill, 0);
+    buffer.scrollDown(0, 0, 3, 5, 1, kFill, 0);
+    EXPECT_EQ(buffer.screenScrollLines(), 3u);
+    EXPECT_EQ(buffer.otherRowMoves(), 3u);
+}
+
+TEST(ScreenBuffer, ACopyFromAnotherThreadReadsTheSameCells) {
+    for (int columns : {1, 5, 80, 255}) {
+        ScreenBuffer buffer(columns, 3);
+        letter(buffer);
+        std::vector<uint16_t> atomic(buffer.cellCount());
+        buffer.copyCells(atomic.data(), true);
+        EXPECT_EQ(atomic, cellsOf(buffer)) << columns << " columns";
+    }
+}
+
+}  // namespace
