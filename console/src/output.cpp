@@ -7,11 +7,14 @@
 #include <algorithm>
 
 #include "state.h"
+#include "text_copy.h"
 #include "text_encoding.h"
 
 int _wscroll = 1;
 
 namespace {
+
+constinit console::TextCopy writtenTextCopy = nullptr;
 
 enum : unsigned char { kBell = 7, kBackspace = 8, kLineFeed = 10, kCarriageReturn = 13 };
 constexpr uint32_t kBellFrequency = 3000;  // Hz
@@ -156,7 +159,12 @@ void writeCodes(const char* s, unsigned n) {
 
 }  // namespace console
 
+void console::copyWrittenTextTo(TextCopy copy) { writtenTextCopy = copy; }
+
 int __cputn(const char* s, unsigned n, int /*ignored*/) {
+    if (writtenTextCopy != nullptr) [[unlikely]] {
+        writtenTextCopy(s, n);
+    }
     int col, row;
     cursorAt(&col, &row);
     // Left of the last column, the step to the next one cannot wrap; on or above the bottom row,
