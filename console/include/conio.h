@@ -179,6 +179,13 @@ int cscanf(const char* format, ...)
  * not change it. The environment setting CONIO_CTRL_KEYS=1 does the same from the start. */
 int conio_ctrl_keys(int as_keys);
 
+/* 1 when the console is the controlling terminal. 0 when the program runs without one (no
+ * controlling terminal, or one that cannot address the cursor): the console is then a screen in
+ * memory of COLUMNS x LINES (80 x 25 by default), the text written through it also goes to
+ * standard output as plain text, and keys are the bytes of standard input (getch gives EOF at its
+ * end). 0 on the memory screen of conio_memscreen.h too. */
+int conio_on_terminal(void);
+
 /* Output through the writer. putch returns c; cputs the last character written. */
 int putch(int c);
 int cputs(const char* s);

@@ -6,10 +6,13 @@
 #include <algorithm>
 
 #include "state.h"
+#include "text_copy.h"
 
 int _wscroll = 1;
 
 namespace {
+
+constinit console::TextCopy writtenTextCopy = nullptr;
 
 enum : unsigned char { kBell = 7, kBackspace = 8, kLineFeed = 10, kCarriageReturn = 13 };
 constexpr uint32_t kBellFrequency = 3000;  // Hz
@@ -100,7 +103,12 @@ bool isControl(unsigned char c) {
 
 }  // namespace
 
+void console::copyWrittenTextTo(TextCopy copy) { writtenTextCopy = copy; }
+
 int __cputn(const char* s, unsigned n, int /*ignored*/) {
+    if (writtenTextCopy != nullptr) [[unlikely]] {
+        writtenTextCopy(s, n);
+    }
     const int col = _wherex();
     const int row = _wherey();
     // Left of the last column, the step to the next one cannot wrap; on or above the bottom row,

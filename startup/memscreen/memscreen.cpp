@@ -57,6 +57,8 @@ size_t copyOut(const std::string& text, char* buffer, size_t size) {
 
 extern "C" {
 
+int conio_on_terminal(void) { return 0; }
+
 int memscreen_install(int columns, int rows) {
     platform::MemoryScreen* screen = nullptr;
     try {
