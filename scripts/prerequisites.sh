@@ -20,7 +20,8 @@ tests=("file:/usr/include/gtest/gtest.h libgtest-dev" "file:/usr/include/gmock/g
        "cmd:tmux tmux" "file:/usr/include/vterm.h libvterm-dev" "cmd:valgrind valgrind"
        "cmd:tic ncurses-bin" "term:xterm-256color ncurses-base" "term:xterm ncurses-base"
        "term:screen ncurses-base" "term:linux ncurses-base" "term:vt100 ncurses-base"
-       "term:tmux-256color ncurses-term" "cmd:groff groff-base" "cmd:man man-db")
+       "term:tmux-256color ncurses-term" "cmd:groff groff-base" "cmd:man man-db"
+       "cmd:python3 python3")
 clang=("cmd:clang clang" "cmd:clang++ clang")
 # scripts/xterm_picture.sh: the program in a real xterm on a virtual display, photographed.
 xterm_picture=("cmd:Xvfb xvfb" "cmd:xterm xterm" "cmd:xwd x11-apps" "cmd:xwdtopnm netpbm"

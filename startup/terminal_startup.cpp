@@ -1,67 +1,113 @@
 // The program's start-up: before main, the controlling terminal becomes the screen and the
 // keyboard, and the console library fills its state from it. At exit the terminal is restored.
 //
+// Without a terminal to run on (no controlling terminal, as under cron or setsid, or one that
+// cannot address the cursor, TERM=dumb) the program runs all the same: the console is a memory
+// screen of COLUMNS x LINES (80 x 25 by default) whose keys are the bytes of standard input, and
+// the text the program writes through the console goes on to standard output as it is written.
+// The standard streams are left as they are.
+//
 // A static initialiser: in the shared library it runs when the library loads. Nothing calls into
 // this unit, so a static link names glyphs_terminal_startup (-u) to take it from the archive;
 // the build's own programs link it as an object.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "conio.h"
 #include "console_stdio.h"
+#include "platform/byte_keyboard_screen.h"
 #include "platform/device.h"
 #include "terminal/terminal_device.h"
+#include "text_copy.h"
+#include "text_encoding.h"
 
 namespace {
 
 constexpr const char* kTerminalPath = "/dev/tty";
-constexpr int kExitNoTerminal = 1;
+constexpr int kDefaultColumns = 80;
+constexpr int kDefaultRows = 25;
 
-[[noreturn]] void failStartup(const std::string& what) {
-    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what.c_str());
-    std::exit(kExitNoTerminal);
+// A screen size from the environment, as the shell sets COLUMNS and LINES; `fallback` when the
+// variable is unset or not a positive number. Clamped to the largest screen.
+int sizeFromEnvironment(const char* variable, int fallback) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr) return fallback;
+    char* end = nullptr;
+    const long size = std::strtol(value, &end, 10);
+    if (end == value || *end != '\0' || size < 1) return fallback;
+    return static_cast<int>(std::min<long>(size, platform::ScreenBuffer::kMaxSize));
 }
 
-class TerminalSession {
+// The console's text, as plain text, in order with what the program prints itself.
+void copyToStandardOutput(const char* text, std::size_t count) {
+    std::fwrite(text, 1, count, stdout);
+}
+
+class ConsoleSession {
   public:
-    TerminalSession() {
+    ConsoleSession() {
+        if (!startOnTerminal()) startWithoutTerminal();
+    }
+
+    // Static destruction runs at exit, after main has returned or exit was called. A byte left
+    // waiting for the rest of a UTF-8 character is shown before the last frame.
+    ~ConsoleSession() {
+        console::settleText();
+        if (terminal_) console::giveStreamsBack();
+        console::copyWrittenTextTo(nullptr);
+        // The terminal device uninstalls itself; the plain screen is taken away before it goes.
+        if (plain_) platform::installDevice(nullptr);
+    }
+
+    bool onTerminal() const { return terminal_ != nullptr; }
+
+  private:
+    bool startOnTerminal() {
         int fd;
         do fd = open(kTerminalPath, O_RDWR | O_NOCTTY | O_CLOEXEC);
         while (fd == -1 && errno == EINTR);
-        if (fd == -1) {
-            failStartup(std::string("cannot open the terminal ") + kTerminalPath + ": " +
-                        std::strerror(errno));
-        }
+        if (fd == -1) return false;
         std::string error;
-        device_ = platform::terminal::TerminalDevice::start({fd, fd}, &error);
-        if (!device_) {
+        terminal_ = platform::terminal::TerminalDevice::start({fd, fd}, &error);
+        if (!terminal_) {
             close(fd);
-            failStartup(error);
+            return false;
         }
-        platform::installDevice(device_.get());
+        platform::installDevice(terminal_.get());
         videoStartup();
+        console::applyCodePageSetting();
         console::putStreamsOnConsole(console::streamsOnTerminal(fd));
+        return true;
     }
 
-    // Static destruction runs at exit, after main has returned or exit was called.
-    ~TerminalSession() { console::giveStreamsBack(); }
+    void startWithoutTerminal() {
+        plain_ = std::make_unique<platform::ByteKeyboardScreen>(
+            stdin, sizeFromEnvironment("COLUMNS", kDefaultColumns),
+            sizeFromEnvironment("LINES", kDefaultRows));
+        platform::installDevice(plain_.get());
+        videoStartup();
+        console::applyCodePageSetting();
+        console::copyWrittenTextTo(copyToStandardOutput);
+    }
 
-  private:
-    std::unique_ptr<platform::terminal::TerminalDevice> device_;
+    std::unique_ptr<platform::terminal::TerminalDevice> terminal_;
+    std::unique_ptr<platform::ByteKeyboardScreen> plain_;
 };
 
-TerminalSession session;
+ConsoleSession session;
 
 }  // namespace
 
 extern "C" {
 extern const char glyphs_terminal_startup;
 [[gnu::used]] const char glyphs_terminal_startup = 1;
+
+int conio_on_terminal(void) { return session.onTerminal() ? 1 : 0; }
 }

@@ -46,6 +46,9 @@ class KeyReader {
     // none is complete.
     uint16_t read(KBDKEYINFO* key, uint16_t wait, uint16_t handle);
 
+    // The page typed characters are turned into.
+    void setCodePage(const CodePage& page) { decoder_.setCodePage(page); }
+
   private:
     // Reads what the keyboard has into the decoder, waiting up to `timeoutMillis` (-1: for
     // ever) for the first byte. False when nothing came in that time.

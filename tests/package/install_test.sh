@@ -120,9 +120,18 @@ case " $cflags" in *" -D"* | *" -U"*) fail "macros in the compile flags: $cflags
 libs=$(pkg-config --libs conio)
 case "$libs" in *.o | *".o "*) fail "an object file on the link line: $libs" ;; esac
 
-# A program on the terminal, started with no controlling terminal, must exit 1 with one line on
-# stderr before main runs; a program whose start-up did not run would run main on no device.
+# A program on the terminal, started with no controlling terminal, runs on a screen in memory:
+# it ends with status 0 (its input is at its end, which is a key for kbhit) and its console text
+# is in standard output; a program whose start-up did not run would write nothing there.
 expect_no_terminal() {
+  local program=$1 status=0
+  timeout 10 setsid -w "$program" </dev/null >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" -eq 0 ] || fail "$program without a terminal: status $status, expected 0"
+  [ -s "$work/out" ] || fail "$program without a terminal wrote nothing to stdout"
+  [ ! -s "$work/err" ] || fail "$program without a terminal said: $(cat "$work/err")"
+}
+# The glyph painter keeps its one-line refusal, status 1, and writes nothing to stdout.
+expect_glyphs_refusal() {
   local program=$1 status=0
   timeout 10 setsid -w "$program" </dev/null >"$work/out" 2>"$work/err" || status=$?
   [ "$status" -eq 1 ] || fail "$program without a terminal: status $status, expected 1"
@@ -249,7 +258,7 @@ for program in "$work/pc/palette" "$work/pc/bar_chart" "$work/pc/menu"; do
   expect_shared "$program"
   expect_no_terminal "$program"
 done
-expect_no_terminal "$prefix/bin/glyphs"
+expect_glyphs_refusal "$prefix/bin/glyphs"
 
 # The sanitizers' run-time cannot be linked into a fully static program; the archive was linked
 # with CMake above.
