@@ -19,6 +19,7 @@
 #include <string>
 
 #include "capabilities.h"
+#include "platform/code_pages.h"
 #include "platform/screen_buffer.h"
 #include "screen_copy.h"
 #include "shown_terminal.h"
@@ -53,6 +54,10 @@ class Renderer {
     // The terminal's content is no longer known (resized, resumed): the next frame sends every
     // written cell, the colours and the cursor again.
     void forgetTerminal();
+
+    // The page whose characters show the cells' codes (437 until set). A new page forgets what
+    // the terminal shows, so the next frame sends every written cell in its characters.
+    void setCodePage(const CodePage& page);
 
     // The next frame clears the terminal first (after a mode switch), then sends every written
     // cell.
@@ -109,6 +114,7 @@ class Renderer {
 
     Capabilities caps_;
     bool utf8_;
+    const CodePage* codePage_ = &kCodePage437;
     PlainText plain_;
     bool clearPending_ = false;
 

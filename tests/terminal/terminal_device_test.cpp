@@ -19,12 +19,10 @@
 #include "expected_cell.h"
 #include "platform/device.h"
 #include "pseudo_terminal.h"
-#include "terminal/cp437.h"
 #include "terminal/palette.h"
 
 using platform::terminal::ansiColorOf;
 using platform::terminal::TerminalDevice;
-using platform::terminal::unicodeOf;
 using test_support::Emulator;
 using test_support::eventually;
 using test_support::PseudoTerminal;
@@ -328,6 +326,48 @@ TEST(TerminalDevice, BeepSendsTheFrameThenTheBell) {
     const auto heart = sent.find(kHeart);
     ASSERT_NE(heart, std::string::npos);
     EXPECT_GT(sent.find('\a', heart), heart);
+}
+
+// A tone cannot be held on a terminal: the bell rings once, as it starts, and not as it ends.
+TEST(TerminalDevice, ToneRingsTheBellOnce) {
+    PseudoTerminal pty;
+    auto device = startOn(pty);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->toneOn(440), SERVICE_OK);
+    EXPECT_NE(pty.readUntilContains("\a").find('\a'), std::string::npos);
+    ASSERT_EQ(device->toneOff(), SERVICE_OK);
+    writeHeart(*device, 0, 0);
+    device->flush();
+    EXPECT_EQ(pty.readUntilContains(kHeart).find('\a'), std::string::npos);
+}
+
+// Cells keep their codes; a new page shows them, those already sent too, in its characters,
+// and typed characters come as its codes.
+TEST(TerminalDevice, CodePageShowsTheCellsAndTurnsTypedCharacters) {
+    constexpr int kColumns = 10, kRows = 3;
+    PseudoTerminal pty(kColumns, kRows);
+    auto device = startOn(pty);
+    ASSERT_NE(device, nullptr);
+    const uint8_t attr = 0x07;
+    device->writeCharStrAttr("\x8F\xE0\xA8", 3, 1, 0, &attr, 0);
+    device->flush();
+    EXPECT_EQ(device->setCodePage(1252, 0), SERVICE_BAD_ARGUMENT);
+    ASSERT_EQ(device->setCodePage(866, 0), SERVICE_OK);
+    uint16_t page = 0;
+    ASSERT_EQ(device->getCodePage(&page, 0), SERVICE_OK);
+    EXPECT_EQ(page, 866);
+    device->flush();
+    pty.type("\u0416");
+    KBDKEYINFO key{};
+    ASSERT_EQ(device->readKey(&key, KBD_WAIT, 0), SERVICE_OK);
+    EXPECT_EQ(key.character, 0x86);
+    device->finish();
+    Emulator vt(kColumns, kRows);
+    vt.feed(pty.readUntil([](const std::string& s) { return s.ends_with(kShowCursor); }));
+    const char32_t shown[] = {U'\u041F', U'\u0440', U'\u0438'};  // При
+    for (int col = 0; col < 3; ++col) {
+        EXPECT_EQ(vt.cell(1, col).chars[0], static_cast<uint32_t>(shown[col])) << col;
+    }
 }
 
 // The program waits the beep's duration, as the service does, though a terminal bell has none.
