@@ -72,6 +72,10 @@ class KeyDecoder {
     // UTF-8 character is '?', half a sequence is dropped.
     void expire();
 
+    // The terminal's answer to a cursor query may still come (the start-up stopped waiting for
+    // it): the next ESC [ row ; column R is dropped rather than taken for a key.
+    void dropLateCursorReport() { dropCursorReport_ = true; }
+
     // One of the terminal's own strings, beginning with ESC, and its keystroke.
     struct Sequence {
         std::string bytes;
@@ -85,6 +89,7 @@ class KeyDecoder {
     std::vector<Sequence> sequences_;
     std::string pending_;      // undecided bytes
     bool discarding_ = false;  // inside an overlong sequence, dropped to its end
+    bool dropCursorReport_ = false;
     std::deque<Keystroke> keys_;
 };
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "cursor_query.h"
 #include "locale_charset.h"
 #include "platform/device.h"
 #include "signal_events.h"
@@ -22,6 +23,9 @@ constexpr int kFallbackColumns = 80;
 constexpr int kFallbackRows = 25;
 constexpr int kExitTerminalGone = 1;
 constexpr long kNanosPerMilli = 1000000;
+// How long the start-up waits for the terminal to say where its cursor is: a terminal answers
+// in a few milliseconds, over ssh in a round trip.
+constexpr int kCursorAnswerWaitMillis = 300;
 
 // A frame gives up waiting for the terminal once the terminal is handed back; one from the
 // frame thread also for a quit or stop, which the thread then acts on.
@@ -84,6 +88,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::start(const Options& options, st
         *error = std::string("cannot set the terminal's modes: ") + std::strerror(rc);
         return nullptr;
     }
+    if (options.askCursorPosition) device->startWhereTheCursorIs();
     device->active_ = true;
     if (!device->frameThread_.start(*device, device->input_, device->readiness_)) {
         device->active_ = false;
@@ -114,6 +119,9 @@ TerminalDevice::TerminalDevice(const Options& options, const termios& original, 
     if (writer_ < 0) writer_ = output_;
     buffer_.watchWrites(frameThread_);
     copy_.reserveLargest();
+    // The screen as it starts is what the terminal shows: nothing has scrolled yet.
+    shownTotals_.columns = buffer_.columns();
+    shownTotals_.rows = buffer_.rows();
     restoreBytes_ = renderer_.restoreBytes(false);
     restoreBytesAfterBlock_ = renderer_.restoreBytes(true);
     // The screen's size, clamped; the window may be larger.
@@ -155,8 +163,13 @@ int TerminalDevice::sendFrameLocked(int waitLimitMillis, bool concurrent) {
     // Changes after this count get a frame of their own.
     const uint64_t changes = frameThread_.changeCount();
     copy_.take(buffer_, concurrent);
+    copy_.scrolledSince(shownTotals_);
     frame_.clear();
     renderer_.renderFrame(copy_, windowColumns(), windowRows(), frame_);
+    shownTotals_.columns = copy_.columns;
+    shownTotals_.rows = copy_.rows;
+    shownTotals_.screenScrollLines = copy_.screenScrollLines;
+    shownTotals_.otherRowMoves = copy_.otherRowMoves;
     frameThread_.shown(changes);
     noteBlockShapeShown(renderer_.blockShapeShown());
     if (frame_.empty()) return 0;
@@ -195,6 +208,18 @@ void TerminalDevice::restoreTerminal(bool fromSignal) {
         writeToTerminal(bytes.data(), bytes.size(), kRestoreWaitMillis, false);
     }
     applyModesFromAnyGroup(input_, original_);
+}
+
+void TerminalDevice::startWhereTheCursorIs() {
+    int row = 0, column = 0;
+    std::string typed;
+    const bool answered =
+        askCursorPosition(input_, writer_, kCursorAnswerWaitMillis, &row, &column, &typed);
+    if (answered) {
+        buffer_.setCurPos(static_cast<uint16_t>(std::min(row, buffer_.rows() - 1)),
+                          static_cast<uint16_t>(std::min(column, buffer_.columns() - 1)), 0);
+    }
+    keys_.typedAhead(typed, !answered);
 }
 
 termios TerminalDevice::runningModesNow() const {

@@ -38,6 +38,17 @@ class PseudoTerminal {
     int slave_ = -1;
 };
 
+// Answers a program's cursor queries (ESC [ 6 n) as a terminal would, from the terminal's side
+// of a pseudo-terminal: fed everything the program sends, in any split, it types the answer
+// (row 1, column 1) after each query.
+class CursorQueryAnswerer {
+  public:
+    void feed(int master, const char* data, std::size_t size);
+
+  private:
+    std::string tail_;  // the end of the output so far, where a query may have begun
+};
+
 // Whether two sets of modes are the same in every field the device touches or could touch.
 bool sameModes(const termios& a, const termios& b);
 
