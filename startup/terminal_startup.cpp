@@ -26,6 +26,7 @@
 #include "platform/device.h"
 #include "terminal/terminal_device.h"
 #include "text_copy.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -55,8 +56,10 @@ class ConsoleSession {
         if (!startOnTerminal()) startWithoutTerminal();
     }
 
-    // Static destruction runs at exit, after main has returned or exit was called.
+    // Static destruction runs at exit, after main has returned or exit was called. A byte left
+    // waiting for the rest of a UTF-8 character is shown before the last frame.
     ~ConsoleSession() {
+        console::settleText();
         if (terminal_) console::giveStreamsBack();
         console::copyWrittenTextTo(nullptr);
         // The terminal device uninstalls itself; the plain screen is taken away before it goes.
@@ -82,6 +85,7 @@ class ConsoleSession {
         }
         platform::installDevice(terminal_.get());
         videoStartup();
+        console::applyCodePageSetting();
         console::putStreamsOnConsole(console::streamsOnTerminal(fd));
         return true;
     }
@@ -92,6 +96,7 @@ class ConsoleSession {
             sizeFromEnvironment("LINES", kDefaultRows));
         platform::installDevice(plain_.get());
         videoStartup();
+        console::applyCodePageSetting();
         console::copyWrittenTextTo(copyToStandardOutput);
     }
 

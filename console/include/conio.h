@@ -19,6 +19,28 @@
 #define CONIO_VERSION_PATCH 0
 #define CONIO_VERSION \
     (CONIO_VERSION_MAJOR * 10000 + CONIO_VERSION_MINOR * 100 + CONIO_VERSION_PATCH)
+/* curses.h declares getch and ungetch too, and makes getch a macro of its own, so with both in
+ * one file getch would silently be the curses library's. Either order stops the build: curses.h
+ * first is seen here; curses.h after this header expands NCURSES_ATTR_T, which it lets a program
+ * define, in its first declarations, and finds the assertion there. */
+#if defined(__NCURSES_H) || defined(_CURSES_H) || defined(CURSES_H) || defined(__PDCURSES__)
+#error "conio.h and curses.h cannot be used in one file: both declare getch and ungetch"
+#endif
+#if defined(__cplusplus) && __cplusplus >= 201103L
+#define CONIO_CURSES_CLASH_ \
+    static_assert(          \
+        false, "conio.h and curses.h cannot be used in one file: both declare getch and ungetch")
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define CONIO_CURSES_CLASH_ \
+    _Static_assert(         \
+        0, "conio.h and curses.h cannot be used in one file: both declare getch and ungetch")
+#else
+#define CONIO_CURSES_CLASH_ typedef char conio_h_and_curses_h_cannot_be_used_in_one_file[-1]
+#endif
+#define NCURSES_ATTR_T   \
+    int);                \
+    CONIO_CURSES_CLASH_; \
+    extern int conio_curses_clash_(int
 
 #include "platform/services.h"
 
@@ -233,6 +255,37 @@ void gettextinfo(struct text_info* info);
 void textmode(int mode);
 /* Sleeps for ms milliseconds; what was drawn is on the screen meanwhile. */
 void delay(unsigned ms);
+/* Starts a tone of hz hertz that sounds until nosound (or the next sound); neither waits, so a
+ * tune is sound, delay, nosound. A terminal can neither hold a tone nor give it a pitch: there
+ * the bell rings once for each sound. */
+void sound(unsigned hz);
+void nosound(void);
+
+/* Chooses the code page text is written and shown in: 437 (the default), 850 (Western
+ * European), 852 (Central European) or 866 (Cyrillic), best before anything is drawn (cells
+ * keep their codes, and show in the new page's characters). 0, or -1 for a page the console
+ * does not have, which changes nothing. CONIO_CODEPAGE in the environment chooses it at
+ * start-up. */
+int setcodepage(int codepage);
+
+/* The names other compilers of the time gave the same calls. */
+int _getch(void);
+int _getche(void);
+int _kbhit(void);
+int _putch(int c);
+int _cputs(const char* s);
+int _cprintf(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+char* _cgets(char* buffer);
+int _cscanf(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(scanf, 1, 2)))
+#endif
+    ;
+int _ungetch(int c);
 
 #ifdef __cplusplus
 }
@@ -244,6 +297,7 @@ inline int gettext(int left, int top, int right, int bottom, void* buffer) {
     return _conio_gettext(left, top, right, bottom, buffer);
 }
 
+#if __cplusplus >= 201103L
 #include <type_traits>
 
 /* cprintf("%c", c) with the format in sight: the character goes straight to the writer, with
@@ -265,6 +319,7 @@ inline int cprintf(const char (&format)[3], Char c) {
     int (*const formatted)(const char*, ...) = cprintf;
     return formatted(format, c);
 }
+#endif
 #else
 /* In C gettext names the console's. The C library's header comes first, so that including it
  * later changes nothing; a C program cannot call both. */

@@ -1,6 +1,7 @@
 // The current text attribute. None of these touches the screen: the attribute applies to what
 // is written and blanked afterwards.
 #include "conio.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -13,19 +14,33 @@ constexpr int kBackgroundShift = 4;
 }  // namespace
 
 void textcolor(int color) {
+    console::settleText();
     _video.curAttr = static_cast<unsigned char>((_video.curAttr & kBackgroundBits) |
                                                 (color & kForegroundAndBlink));
 }
 
 void textbackground(int color) {
+    console::settleText();
     _video.curAttr = static_cast<unsigned char>((_video.curAttr & kForegroundAndBlink) |
                                                 ((color << kBackgroundShift) & kNotBlink));
 }
 
-void textattr(int attr) { _video.curAttr = static_cast<unsigned char>(attr); }
+void textattr(int attr) {
+    console::settleText();
+    _video.curAttr = static_cast<unsigned char>(attr);
+}
 
-void highvideo(void) { _video.curAttr |= kIntensity; }
+void highvideo(void) {
+    console::settleText();
+    _video.curAttr |= kIntensity;
+}
 
-void lowvideo(void) { _video.curAttr &= static_cast<unsigned char>(~kIntensity); }
+void lowvideo(void) {
+    console::settleText();
+    _video.curAttr &= static_cast<unsigned char>(~kIntensity);
+}
 
-void normvideo(void) { _video.curAttr = _video.startAttr; }
+void normvideo(void) {
+    console::settleText();
+    _video.curAttr = _video.startAttr;
+}

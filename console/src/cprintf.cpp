@@ -137,3 +137,6 @@ int cprintf(const char* format, ...) {
     // -1 only when the formatting failed (an encoding error, an output too long to count).
     return result < 0 ? -1 : result;
 }
+
+// The other compilers' name: the same function under a second symbol.
+int _cprintf(const char* format, ...) __attribute__((alias("cprintf")));

@@ -1,6 +1,7 @@
 // The cursor: placed and read through the platform at once; the library keeps no copy of it.
 #include "conio.h"
 #include "platform/services.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ uint16_t cellHeight() {
 }  // namespace
 
 void gotoxy(int x, int y) {
+    console::settleText();
     // Unsigned arithmetic: positions left of or above the window wrap to large values and fail
     // the same test as positions beyond it.
     const unsigned col = _video.winLeft + static_cast<unsigned>(x) - 1u;
@@ -32,22 +34,26 @@ void gotoxy(int x, int y) {
 }
 
 void __movecursor(int col, int row) {
+    console::settleText();
     VioSetCurPos(static_cast<uint16_t>(row), static_cast<uint16_t>(col), 0);
 }
 
 int _wherex(void) {
+    console::settleText();
     uint16_t row = 0, col = 0;
     VioGetCurPos(&row, &col, 0);
     return col;
 }
 
 int _wherey(void) {
+    console::settleText();
     uint16_t row = 0, col = 0;
     VioGetCurPos(&row, &col, 0);
     return row;
 }
 
 void _setcursortype(int type) {
+    console::settleText();
     if (type != CURSOR_NONE && type != CURSOR_SOLID && type != CURSOR_NORMAL) return;
     const uint16_t h = cellHeight();
     VIOCURSORINFO cursor{};

@@ -5,6 +5,7 @@
 
 #include "line_editor.h"
 #include "state.h"
+#include "text_encoding.h"
 
 namespace console {
 HeldKey heldKey;
@@ -43,26 +44,34 @@ constexpr int kScanLineCapacity = 255;
 }  // namespace
 
 int getch(void) {
+    console::settleText();
     bool typed;
     return nextKey(&typed);
 }
 
 int getche(void) {
+    console::settleText();
     bool typed;
     const int key = nextKey(&typed);
-    if (typed) putch(key);
+    // A typed character is a code already: echoed as it is, not read as UTF-8.
+    if (typed) {
+        const char echo = static_cast<char>(key);
+        console::writeCodes(&echo, 1);
+    }
     return key;
 }
 
 int conio_ctrl_keys(int as_keys) { return KbdSetCtrlKeys(as_keys != 0, 0) == SERVICE_OK ? 0 : -1; }
 
 int ungetch(int c) {
+    console::settleText();
     if (heldKey.code >= 0 || c == EOF) return EOF;
     heldKey = {static_cast<unsigned char>(c), false};
     return c;
 }
 
 char* cgets(char* buffer) {
+    console::settleText();
     const int capacity = static_cast<unsigned char>(buffer[0]);
     const int most = capacity > 0 ? capacity - 1 : 0;
     console::LineEnd end;
@@ -73,6 +82,7 @@ char* cgets(char* buffer) {
 }
 
 int cscanf(const char* format, ...) {
+    console::settleText();
     char line[kScanLineCapacity + 1];
     console::LineEnd end;
     const int length = console::readLine(line, kScanLineCapacity, {}, &end);
@@ -83,3 +93,10 @@ int cscanf(const char* format, ...) {
     va_end(args);
     return result;
 }
+
+// The other compilers' names: the same functions under a second symbol.
+int _getch(void) __attribute__((alias("getch")));
+int _getche(void) __attribute__((alias("getche")));
+int _ungetch(int c) __attribute__((alias("ungetch")));
+char* _cgets(char* buffer) __attribute__((alias("cgets")));
+int _cscanf(const char* format, ...) __attribute__((alias("cscanf")));

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "state.h"
+#include "text_encoding.h"
 
 namespace console {
 namespace {
@@ -64,7 +65,8 @@ int readLine(char* text, int capacity, LineOptions options, LineEnd* end) {
         }
         if (key < kFirstPrintable || length >= capacity) continue;
         text[length++] = static_cast<char>(key);
-        putch(key);
+        // A typed character is a code already: echoed as it is, not read as UTF-8.
+        writeCodes(&text[length - 1], 1);
     }
 }
 

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "state.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ int putch(int c) {
 int cputs(const char* s) { return __cputn(s, static_cast<unsigned>(std::strlen(s)), 0); }
 
 void clreol(void) {
+    console::settleText();
     const int col = _wherex();
     const int row = _wherey();
     if (!cursorInWindow(col, row)) return;
@@ -38,6 +40,16 @@ void clreol(void) {
                 static_cast<uint16_t>(col), 0);
 }
 
-void delline(void) { scrollFromCursorRow(SCROLL_UP); }
+void delline(void) {
+    console::settleText();
+    scrollFromCursorRow(SCROLL_UP);
+}
 
-void insline(void) { scrollFromCursorRow(SCROLL_DOWN); }
+void insline(void) {
+    console::settleText();
+    scrollFromCursorRow(SCROLL_DOWN);
+}
+
+// The other compilers' names: the same functions under a second symbol.
+int _putch(int c) __attribute__((alias("putch")));
+int _cputs(const char* s) __attribute__((alias("cputs")));

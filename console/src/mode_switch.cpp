@@ -1,5 +1,6 @@
 // Switching the display to a text mode named by its mode number.
 #include "state.h"
+#include "text_encoding.h"
 
 using namespace console;
 
@@ -34,6 +35,7 @@ void setMode(const VIOMODEINFO& mode, int modeNumber) {
 }  // namespace
 
 void _crtinit(int mode) {
+    console::settleText();
     if (mode == MODE_LAST) mode = _LastMode;
     if (mode == MODE_STARTUP) {
         setMode(startupMode, mode);

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "state.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ void writeRow(const uint8_t* cells, int count, int row, int col) {
 }  // namespace
 
 int _conio_gettext(int left, int top, int right, int bottom, void* buffer) {
+    console::settleText();
     if (!onScreen(left, top, right, bottom)) return 0;
     const int width = right - left + 1;
     auto* out = static_cast<uint8_t*>(buffer);
@@ -52,6 +54,7 @@ int _conio_gettext(int left, int top, int right, int bottom, void* buffer) {
 }
 
 int puttext(int left, int top, int right, int bottom, const void* buffer) {
+    console::settleText();
     if (!onScreen(left, top, right, bottom)) return 0;
     const int width = right - left + 1;
     const auto* in = static_cast<const uint8_t*>(buffer);
@@ -62,6 +65,7 @@ int puttext(int left, int top, int right, int bottom, const void* buffer) {
 }
 
 int movetext(int left, int top, int right, int bottom, int destLeft, int destTop) {
+    console::settleText();
     // The source and the destination's corner first: the far corner is then reckoned from
     // numbers that fit.
     if (!onScreen(left, top, right, bottom) || !onScreen(destLeft, destTop, destLeft, destTop)) {

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "state.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ constexpr unsigned kMillisecondsPerSecond = 1000;
 }  // namespace
 
 void gettextinfo(struct text_info* info) {
+    console::settleText();
     info->winleft = static_cast<unsigned char>(_video.winLeft + 1);
     info->wintop = static_cast<unsigned char>(_video.winTop + 1);
     info->winright = static_cast<unsigned char>(_video.winRight + 1);
@@ -25,9 +27,13 @@ void gettextinfo(struct text_info* info) {
     info->cury = static_cast<unsigned char>(wherey());
 }
 
-void textmode(int mode) { _crtinit(mode); }
+void textmode(int mode) {
+    console::settleText();
+    _crtinit(mode);
+}
 
 void delay(unsigned ms) {
+    console::settleText();
     // The terminal device keeps the screen current from its own thread while this one sleeps.
     timespec left{static_cast<time_t>(ms / kMillisecondsPerSecond),
                   static_cast<long>(ms % kMillisecondsPerSecond) * kNanosecondsPerMillisecond};

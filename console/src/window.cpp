@@ -1,7 +1,9 @@
 // The text window and the cursor's place in it.
 #include "state.h"
+#include "text_encoding.h"
 
 void window(int left, int top, int right, int bottom) {
+    console::settleText();
     if (left < 1 || top < 1 || left > right || top > bottom || right > _video.scrCols ||
         bottom > _video.scrRows) {
         return;

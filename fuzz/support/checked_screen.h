@@ -84,9 +84,17 @@ class WatchedScreen : public platform::Device {
     uint16_t readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) override {
         return screen_.readKey(key, wait, handle);
     }
+    uint16_t getCodePage(uint16_t* codePage, uint16_t handle) override {
+        return screen_.getCodePage(codePage, handle);
+    }
+    uint16_t setCodePage(uint16_t codePage, uint16_t handle) override {
+        return screen_.setCodePage(codePage, handle);
+    }
     uint16_t beep(uint32_t frequency, uint32_t duration) override {
         return screen_.beep(frequency, duration);
     }
+    uint16_t toneOn(uint32_t frequency) override { return screen_.toneOn(frequency); }
+    uint16_t toneOff() override { return screen_.toneOff(); }
 
   private:
     platform::MemoryScreen screen_{kMaxSize, kMaxSize};

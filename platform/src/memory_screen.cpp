@@ -36,8 +36,24 @@ uint16_t MemoryScreen::readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) 
     return SERVICE_OK;
 }
 
-uint16_t MemoryScreen::beep(uint32_t, uint32_t) {
-    ++beeps_;
+uint16_t MemoryScreen::beep(uint32_t frequency, uint32_t duration) {
+    beeps_.push_back({frequency, duration});
+    return SERVICE_OK;
+}
+
+uint16_t MemoryScreen::toneOn(uint32_t frequency) {
+    toneOff();
+    toneFrequency_ = frequency;
+    toneSince_ = std::chrono::steady_clock::now();
+    return SERVICE_OK;
+}
+
+uint16_t MemoryScreen::toneOff() {
+    if (toneFrequency_ == 0) return SERVICE_OK;
+    const auto sounded = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - toneSince_);
+    beeps_.push_back({toneFrequency_, static_cast<uint32_t>(sounded.count())});
+    toneFrequency_ = 0;
     return SERVICE_OK;
 }
 

@@ -322,4 +322,19 @@ std::string ScreenBuffer::rowText(int row) const {
     return text;
 }
 
+uint16_t ScreenBuffer::getCodePage(uint16_t* codePage, uint16_t handle) const {
+    if (handle != 0) return SERVICE_BAD_HANDLE;
+    if (codePage == nullptr) return SERVICE_BAD_ARGUMENT;
+    *codePage = static_cast<uint16_t>(this->codePage().number());
+    return SERVICE_OK;
+}
+
+uint16_t ScreenBuffer::setCodePage(uint16_t codePage, uint16_t handle) {
+    if (handle != 0) return SERVICE_BAD_HANDLE;
+    const CodePage* page = codePageNumbered(codePage);
+    if (page == nullptr) return SERVICE_BAD_ARGUMENT;
+    storeRelaxed(codePage_, page);
+    return SERVICE_OK;
+}
+
 }  // namespace platform

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "terminal/cp437.h"
+#include "platform/code_pages.h"
 
 namespace platform {
 namespace {
@@ -19,8 +19,8 @@ constexpr int kBaseline = 12;  // from the top of the cell
 int foregroundOf(uint8_t attr) { return attr & 0x0F; }
 int backgroundOf(uint8_t attr) { return (attr >> 4) & 0x07; }
 
-bool isBlank(uint8_t code) {
-    const char32_t c = terminal::unicodeOf(code);
+bool isBlank(const CodePage& page, uint8_t code) {
+    const char32_t c = page.unicodeOf(code);
     return c == U' ' || c == U'\u00A0';
 }
 
@@ -59,13 +59,13 @@ void appendBackgrounds(std::string& out, const MemoryScreen& screen, int row) {
 // A run is a stretch of non-blank cells in one foreground colour.
 void appendGlyphs(std::string& out, const MemoryScreen& screen, int row) {
     for (int start = 0; start < screen.columns();) {
-        if (isBlank(screen.charAt(row, start))) {
+        if (isBlank(screen.codePage(), screen.charAt(row, start))) {
             ++start;
             continue;
         }
         const int foreground = foregroundOf(screen.attrAt(row, start));
         int end = start + 1;
-        while (end < screen.columns() && !isBlank(screen.charAt(row, end)) &&
+        while (end < screen.columns() && !isBlank(screen.codePage(), screen.charAt(row, end)) &&
                foregroundOf(screen.attrAt(row, end)) == foreground) {
             ++end;
         }
@@ -77,7 +77,7 @@ void appendGlyphs(std::string& out, const MemoryScreen& screen, int row) {
         out += "\" y=\"" + std::to_string(row * kSvgCellHeight + kBaseline) + "\" fill=\"" +
                kDisplayRgb[foreground] + "\">";
         for (int col = start; col < end; ++col) {
-            appendEscaped(out, terminal::utf8Of(screen.charAt(row, col)));
+            appendEscaped(out, screen.codePage().utf8Of(screen.charAt(row, col)));
         }
         out += "</text>\n";
         start = end;

@@ -40,7 +40,11 @@ class NullDevice final : public Device {
     }
     uint16_t peekKey(KBDKEYINFO*, uint16_t) override { return SERVICE_NO_DEVICE; }
     uint16_t readKey(KBDKEYINFO*, uint16_t, uint16_t) override { return SERVICE_NO_DEVICE; }
+    uint16_t getCodePage(uint16_t*, uint16_t) override { return SERVICE_NO_DEVICE; }
+    uint16_t setCodePage(uint16_t, uint16_t) override { return SERVICE_NO_DEVICE; }
     uint16_t beep(uint32_t, uint32_t) override { return SERVICE_NO_DEVICE; }
+    uint16_t toneOn(uint32_t) override { return SERVICE_NO_DEVICE; }
+    uint16_t toneOff() override { return SERVICE_NO_DEVICE; }
     uint16_t setCtrlKeys(bool, uint16_t) override { return SERVICE_NO_DEVICE; }
 };
 
@@ -139,10 +143,21 @@ uint16_t KbdCharIn(KBDKEYINFO* key, uint16_t wait, uint16_t handle) {
     return current->readKey(key, wait, handle);
 }
 
+uint16_t VioGetCp(uint16_t, uint16_t* codePage, uint16_t handle) {
+    return current->getCodePage(codePage, handle);
+}
+
+uint16_t VioSetCp(uint16_t, uint16_t codePage, uint16_t handle) {
+    return current->setCodePage(codePage, handle);
+}
+
 uint16_t DosBeep(uint32_t frequency, uint32_t duration) {
     return current->beep(frequency, duration);
 }
 
+uint16_t DosToneOn(uint32_t frequency) { return current->toneOn(frequency); }
+
+uint16_t DosToneOff(void) { return current->toneOff(); }
 uint16_t KbdSetCtrlKeys(uint16_t asKeys, uint16_t handle) {
     return current->setCtrlKeys(asKeys != 0, handle);
 }

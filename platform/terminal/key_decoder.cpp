@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "cp437.h"
-
 namespace platform::terminal {
 namespace {
 
@@ -516,7 +514,7 @@ Decision decideEscape(std::string_view p, const std::vector<KeyDecoder::Sequence
     return take(1, kEscapeKey);
 }
 
-Decision decideUtf8(std::string_view p, bool expired) {
+Decision decideUtf8(std::string_view p, bool expired, const CodePage& page) {
     const uint8_t lead = static_cast<uint8_t>(p[0]);
     std::size_t length = 0;
     char32_t cp = 0;
@@ -551,7 +549,7 @@ Decision decideUtf8(std::string_view p, bool expired) {
         if (b < min || b > max) return broken(i);
         cp = cp << 6 | (b & 0x3F);
     }
-    const int code = codeOfUnicode(cp);
+    const int code = page.codeOf(cp);
     return take(length, code >= 0 ? ordinary(static_cast<uint8_t>(code)) : eighthBitKey(cp));
 }
 
@@ -618,7 +616,7 @@ void KeyDecoder::decide(bool expired) {
         } else if (front < kFirstNonAscii) {
             d = take(1, ofAsciiByte(front));
         } else {
-            d = decideUtf8(pending_, expired);
+            d = decideUtf8(pending_, expired, *codePage_);
         }
         if (!d.decided) {
             if (pending_.size() >= kMaxSequenceBytes) {

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/code_pages.h"
+
 namespace platform::terminal {
 
 // As the old keyboard's records: the character, and the key's PC scan code.
@@ -76,6 +78,9 @@ class KeyDecoder {
     // it): the next ESC [ row ; column R is dropped rather than taken for a key.
     void dropLateCursorReport() { dropCursorReport_ = true; }
 
+    // The page typed characters are turned into (437 until set); '?' for one it does not hold.
+    void setCodePage(const CodePage& page) { codePage_ = &page; }
+
     // One of the terminal's own strings, beginning with ESC, and its keystroke.
     struct Sequence {
         std::string bytes;
@@ -87,6 +92,7 @@ class KeyDecoder {
     void decide(bool expired);
 
     std::vector<Sequence> sequences_;
+    const CodePage* codePage_ = &kCodePage437;
     std::string pending_;      // undecided bytes
     bool discarding_ = false;  // inside an overlong sequence, dropped to its end
     bool dropCursorReport_ = false;

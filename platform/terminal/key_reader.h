@@ -50,6 +50,9 @@ class KeyReader {
     uint16_t read(KBDKEYINFO* key, uint16_t wait, uint16_t handle, void (*beforeWait)(void*),
                   void* context);
 
+    // The page typed characters are turned into.
+    void setCodePage(const CodePage& page) { decoder_.setCodePage(page); }
+
   private:
     // Reads what the keyboard has into the decoder, waiting up to `timeoutMillis` (-1: for
     // ever) for the first byte. False when nothing came in that time.

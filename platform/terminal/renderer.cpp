@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "ansi_cursor_address.h"
-#include "cp437.h"
 #include "palette.h"
 #include "terminfo.h"
 
@@ -70,6 +69,12 @@ std::size_t Renderer::largestFrame(int columns, int rows) const {
 
 void Renderer::forgetTerminal() { shown_.forget(); }
 
+void Renderer::setCodePage(const CodePage& page) {
+    if (&page == codePage_) return;
+    codePage_ = &page;
+    forgetTerminal();
+}
+
 void Renderer::appendCursorAddress(int row, int col, std::string& out) {
     if (shown_.row == row && !caps_.columnAddress.empty()) {
         // The row is known: the shorter column address will do.
@@ -131,13 +136,15 @@ void Renderer::appendAttribute(uint8_t attr, std::string& out) {
 
 void Renderer::appendGlyph(uint8_t code, std::string& out) {
     if (utf8_) {
-        out += utf8Of(code);
+        out += codePage_->utf8Of(code);
     } else {
-        out += asciiOf(code);
+        out += codePage_->asciiOf(code);
     }
 }
 
-std::size_t Renderer::glyphBytes(uint8_t code) const { return utf8_ ? utf8Of(code).size() : 1; }
+std::size_t Renderer::glyphBytes(uint8_t code) const {
+    return utf8_ ? codePage_->utf8Of(code).size() : 1;
+}
 
 void Renderer::appendShapeRestore(std::string& out) {
     if (!shown_.blockShapeShown) return;
@@ -252,7 +259,7 @@ bool Renderer::resendGap(const ScreenCopy& screen, std::size_t rowStart, int col
         // Only what the terminal is known to show already, in the pen's attribute, one column
         // each; a cell never written is never touched.
         if (!screen.written[i] || shown_.cells[i] != cell || (cell >> 8) != shown_.penAttr ||
-            (utf8_ && widthIsAmbiguous(cell & 0xFF))) {
+            (utf8_ && codePage_->widthIsAmbiguous(cell & 0xFF))) {
             return false;
         }
         bytes += glyphBytes(cell & 0xFF);
@@ -334,7 +341,7 @@ void Renderer::appendChangedCells(const ScreenCopy& screen, int row, const Frame
         if (++shown_.column >= area.windowColumns) {
             // After the last column the terminal waits to wrap; where it stands is unsure.
             shown_.row = shown_.column = -1;
-        } else if (utf8_ && widthIsAmbiguous(character)) {
+        } else if (utf8_ && codePage_->widthIsAmbiguous(character)) {
             // A terminal set up for East Asian text draws this glyph two columns wide, others
             // one: the column is unsure, so the next cell is addressed.
             shown_.column = -1;

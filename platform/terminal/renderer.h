@@ -19,6 +19,7 @@
 #include <string>
 
 #include "capabilities.h"
+#include "platform/code_pages.h"
 #include "platform/screen_buffer.h"
 #include "screen_copy.h"
 #include "shown_terminal.h"
@@ -35,8 +36,9 @@ struct PlainText {
 class Renderer {
   public:
     // A frame no longer than this goes out without synchronized output around it: it is one
-    // write, which a terminal takes in one read (they read some kilobytes at a time) and so
-    // never shows half of. The markers would be most of a typed key's echo.
+    // write, which the kernel hands to the terminal in one piece (it splits a terminal's writes
+    // at 2 KiB) and the terminal takes in one read, so it never shows half of it. The markers
+    // would be most of a typed key's echo.
     static constexpr std::size_t kShortFrameBytes = 1024;
 
     Renderer(Capabilities caps, bool utf8, PlainText plain = {});
@@ -52,6 +54,10 @@ class Renderer {
     // The terminal's content is no longer known (resized, resumed): the next frame sends every
     // written cell, the colours and the cursor again.
     void forgetTerminal();
+
+    // The page whose characters show the cells' codes (437 until set). A new page forgets what
+    // the terminal shows, so the next frame sends every written cell in its characters.
+    void setCodePage(const CodePage& page);
 
     // The next frame clears the terminal first (after a mode switch), then sends every written
     // cell.
@@ -108,6 +114,7 @@ class Renderer {
 
     Capabilities caps_;
     bool utf8_;
+    const CodePage* codePage_ = &kCodePage437;
     PlainText plain_;
     bool clearPending_ = false;
 

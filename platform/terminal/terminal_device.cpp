@@ -300,6 +300,21 @@ uint16_t TerminalDevice::setMode(const VIOMODEINFO* mode, uint16_t handle) {
     return rc;
 }
 
+uint16_t TerminalDevice::setCodePage(uint16_t codePage, uint16_t handle) {
+    uint16_t rc;
+    {
+        std::lock_guard lock(frameLock_);
+        rc = buffer_.setCodePage(codePage, handle);
+        // Cells already shown are sent again in the new page's characters.
+        if (rc == SERVICE_OK) renderer_.setCodePage(buffer_.codePage());
+    }
+    if (rc == SERVICE_OK) {
+        keys_.setCodePage(buffer_.codePage());
+        frameThread_.noteChange();
+    }
+    return rc;
+}
+
 uint16_t TerminalDevice::peekKey(KBDKEYINFO* key, uint16_t handle) {
     return keys_.peek(key, handle);
 }
@@ -328,6 +343,11 @@ uint16_t TerminalDevice::beep(uint32_t, uint32_t duration) {
     if (active_) frameThread_.requestBell();
     // A terminal bell has no pitch; the duration is kept, as the program waits for the beep.
     sleepMilliseconds(duration);
+    return SERVICE_OK;
+}
+
+uint16_t TerminalDevice::toneOn(uint32_t) {
+    if (active_) frameThread_.requestBell();
     return SERVICE_OK;
 }
 

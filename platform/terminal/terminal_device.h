@@ -113,7 +113,17 @@ class TerminalDevice final : public Device, private FrameThread::Client, private
     // decodes one keystroke. KBD_WAIT blocks in poll() until one comes; KBD_NOWAIT returns at
     // once, without KEY_STATUS_WAITING when none is complete.
     uint16_t readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) override;
+    uint16_t getCodePage(uint16_t* codePage, uint16_t handle) override {
+        return buffer_.getCodePage(codePage, handle);
+    }
+    // A new page: the renderer shows the cells and the key decoder turns typed characters
+    // into codes in it.
+    uint16_t setCodePage(uint16_t codePage, uint16_t handle) override;
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
+    // A terminal can neither hold a tone nor give it a pitch: the bell rings once as it starts,
+    // and nothing waits.
+    uint16_t toneOn(uint32_t frequency) override;
+    uint16_t toneOff() override { return SERVICE_OK; }
     // Clears or sets the terminal's ISIG in the running modes, and applies them now.
     uint16_t setCtrlKeys(bool asKeys, uint16_t handle) override;
 

@@ -14,6 +14,7 @@
 #include "platform/screen_picture.h"
 #include "platform/screen_svg.h"
 #include "state.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -69,11 +70,15 @@ int memscreen_install(int columns, int rows) {
     installed.reset(screen);
     // A new keyboard too: nothing held back from the last screen's keys.
     console::heldKey = {};
+    console::pendingText = {};
+    console::codePage = &platform::kCodePage437;
     videoStartup();
+    console::applyCodePageSetting();
     return 0;
 }
 
 void memscreen_remove(void) {
+    console::settleText();
     console::giveStreamsBack();
     installed.reset(nullptr);
 }
@@ -157,5 +162,13 @@ int memscreen_keys_waiting(void) {
 }
 
 int memscreen_beeps(void) { return installed.get() ? installed.get()->beepCount() : 0; }
+
+int memscreen_beep(int index, unsigned* frequency, unsigned* milliseconds) {
+    if (index < 0 || index >= memscreen_beeps()) return -1;
+    const platform::MemoryScreen::Beep& beep = installed.get()->beeps()[index];
+    if (frequency != nullptr) *frequency = beep.frequency;
+    if (milliseconds != nullptr) *milliseconds = beep.milliseconds;
+    return 0;
+}
 
 }  // extern "C"

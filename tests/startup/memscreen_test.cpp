@@ -187,3 +187,42 @@ TEST_F(Memscreen, PutsStandardInputAndOutputOnTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// CONIO_CODEPAGE chooses the page at start-up; one the console lacks keeps 437 and says so.
+TEST_F(Memscreen, CodePageFromTheEnvironment) {
+    ASSERT_EQ(setenv("CONIO_CODEPAGE", "866", 1), 0);
+    ASSERT_EQ(memscreen_install(10, 2), 0);
+    cputs("\u0416");
+    EXPECT_EQ(memscreen_char(0, 0), 0x86);
+    for (const char* setting : {"1252", "866x", "-1"}) {
+        SCOPED_TRACE(setting);
+        ASSERT_EQ(setenv("CONIO_CODEPAGE", setting, 1), 0);
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(memscreen_install(10, 2), 0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(std::string("CONIO_CODEPAGE=") + setting), std::string::npos) << said;
+        cputs("\u00E9");
+        EXPECT_EQ(memscreen_char(0, 0), 130) << "a new screen is in 437 again";
+    }
+    unsetenv("CONIO_CODEPAGE");
+}
+
+TEST_F(Memscreen, BeepsWithTheirFrequencyAndLength) {
+    ASSERT_EQ(memscreen_install(10, 2), 0);
+    putch('\a');
+    sound(523);
+    nosound();
+    unsigned hz = 0, ms = 0;
+    ASSERT_EQ(memscreen_beeps(), 2);
+    ASSERT_EQ(memscreen_beep(0, &hz, &ms), 0);
+    EXPECT_EQ(hz, 3000u);
+    EXPECT_EQ(ms, 100u);
+    ASSERT_EQ(memscreen_beep(1, &hz, nullptr), 0);
+    EXPECT_EQ(hz, 523u);
+    EXPECT_EQ(memscreen_beep(2, &hz, &ms), -1);
+    EXPECT_EQ(memscreen_beep(-1, &hz, &ms), -1);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include "conio.h"
 #include "platform/device.h"
 #include "state.h"
+#include "text_encoding.h"
 
 namespace test_support {
 
@@ -13,6 +14,8 @@ void resetConsoleState() {
     startupMode = VIOMODEINFO{};
     _wscroll = 1;
     console::heldKey = {};
+    console::codePage = &platform::kCodePage437;
+    console::pendingText = {};
 }
 
 void ConsoleTest::SetUp() {

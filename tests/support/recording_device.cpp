@@ -132,9 +132,29 @@ uint16_t RecordingDevice::readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handl
     return screen_.readKey(key, wait, handle);
 }
 
+uint16_t RecordingDevice::getCodePage(uint16_t* codePage, uint16_t handle) {
+    if (auto rc = record("VioGetCp", join(handle))) return *rc;
+    return screen_.getCodePage(codePage, handle);
+}
+
+uint16_t RecordingDevice::setCodePage(uint16_t codePage, uint16_t handle) {
+    if (auto rc = record("VioSetCp", join(codePage, handle))) return *rc;
+    return screen_.setCodePage(codePage, handle);
+}
+
 uint16_t RecordingDevice::beep(uint32_t frequency, uint32_t duration) {
     if (auto rc = record("DosBeep", join(frequency, duration))) return *rc;
     return screen_.beep(frequency, duration);
+}
+
+uint16_t RecordingDevice::toneOn(uint32_t frequency) {
+    if (auto rc = record("DosToneOn", join(frequency))) return *rc;
+    return screen_.toneOn(frequency);
+}
+
+uint16_t RecordingDevice::toneOff() {
+    if (auto rc = record("DosToneOff", "")) return *rc;
+    return screen_.toneOff();
 }
 
 }  // namespace test_support

@@ -65,7 +65,11 @@ class RecordingDevice : public platform::Device {
                         uint16_t lines, const uint8_t* cell, uint16_t handle) override;
     uint16_t peekKey(KBDKEYINFO* key, uint16_t handle) override;
     uint16_t readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) override;
+    uint16_t getCodePage(uint16_t* codePage, uint16_t handle) override;
+    uint16_t setCodePage(uint16_t codePage, uint16_t handle) override;
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
+    uint16_t toneOn(uint32_t frequency) override;
+    uint16_t toneOff() override;
 
   private:
     // Logs the call; returns its scripted code, if it has one.

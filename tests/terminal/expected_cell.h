@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "emulator.h"
-#include "terminal/cp437.h"
+#include "platform/code_pages.h"
 #include "terminal/palette.h"
 
 namespace test_support {
@@ -19,6 +19,7 @@ struct LookRules {
     bool utf8 = true;
     bool sixteenColors = false;
     int plainAttr = 0x07;  // drawn in the terminal's own colours; -1: none is
+    const platform::CodePage* codePage = &platform::kCodePage437;
 };
 
 // Null when `cell` shows `code` in `attr`, else what is wrong.
@@ -28,8 +29,9 @@ inline const char* mismatch(const VTermScreenCell& cell, uint8_t code, uint8_t a
     const bool plain = attr == rules.plainAttr;
     const int background = plain ? -1 : ansiColorOf(backgroundOf(attr));
     const uint32_t shown = cell.chars[0];
-    const uint32_t glyph = rules.utf8 ? static_cast<uint32_t>(unicodeOf(code))
-                                      : static_cast<uint32_t>(static_cast<uint8_t>(asciiOf(code)));
+    const uint32_t glyph =
+        rules.utf8 ? static_cast<uint32_t>(rules.codePage->unicodeOf(code))
+                   : static_cast<uint32_t>(static_cast<uint8_t>(rules.codePage->asciiOf(code)));
     if (glyph == ' ' || glyph == 0) {
         if (shown != ' ' && shown != 0) return "a blank shows a character";
         if (Emulator::indexOf(cell.bg) != background) return "wrong background";

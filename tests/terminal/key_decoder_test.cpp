@@ -359,3 +359,25 @@ TEST(KeyDecoder, ExpireDecidesOnlyWhatWaits) {
 }
 
 }  // namespace
+
+// Typed characters come as UTF-8 and are turned into the code page's codes, '?' where the page
+// has none (beyond U+00FF: one below it is xterm's eighth-bit Alt).
+TEST(KeyDecoder, TypedCharactersIntoEachCodePage) {
+    const struct {
+        const platform::CodePage& page;
+        std::string typed;
+        Keys keys;
+    } cases[] = {
+        {platform::kCodePage437, "\u00E9\u0416", {{130, 0}, {'?', 0}}},
+        {platform::kCodePage850, "\u00E9\u00C3\u0416", {{130, 0}, {0xC7, 0}, {'?', 0}}},
+        {platform::kCodePage852, "\u0151\u20AC", {{0x8B, 0}, {'?', 0}}},
+        {platform::kCodePage866, "\u0416\u044F\u20AC", {{0x86, 0}, {0xEF, 0}, {'?', 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page.number());
+        KeyDecoder decoder(capabilitiesOf("xterm-256color").keys);
+        decoder.setCodePage(c.page);
+        feed(decoder, c.typed);
+        EXPECT_EQ(takeAll(decoder), c.keys);
+    }
+}

@@ -19,12 +19,10 @@
 #include "expected_cell.h"
 #include "platform/device.h"
 #include "pseudo_terminal.h"
-#include "terminal/cp437.h"
 #include "terminal/palette.h"
 
 using platform::terminal::ansiColorOf;
 using platform::terminal::TerminalDevice;
-using platform::terminal::unicodeOf;
 using test_support::Emulator;
 using test_support::eventually;
 using test_support::PseudoTerminal;
@@ -51,6 +49,12 @@ void writeHeart(TerminalDevice& device, uint16_t row, uint16_t col) {
     const char heart = 3;
     const uint8_t attr = 0x0C;
     device.writeCharStrAttr(&heart, 1, row, col, &attr, 0);
+}
+
+// The restore has come: in frames as short as the tests' it alone ends synchronized output, and
+// it ends with the cursor shown (which a frame may do too).
+bool restoreArrived(const std::string& sent) {
+    return sent.find("\x1b[?2026l") != std::string::npos && sent.ends_with(kShowCursor);
 }
 
 bool keyWaiting(TerminalDevice& device) {
@@ -220,9 +224,8 @@ TEST(TerminalDevice, MultiCellWritesAndScrollsReachTheTerminal) {
     device->flush();
     device->finish();
     Emulator vt(kColumns, kRows);
-    // Frames end with the end of synchronized output; only the restore ends with the cursor
-    // shown, and the pty may hand the writes over in pieces.
-    vt.feed(pty.readUntil([](const std::string& s) { return s.ends_with(kShowCursor); }));
+    // The pty may hand the writes over in pieces.
+    vt.feed(pty.readUntil(restoreArrived));
 
     std::vector<bool> written(kColumns * kRows, false);
     auto mark = [&](int row, int col, int count) {
@@ -250,6 +253,40 @@ TEST(TerminalDevice, MultiCellWritesAndScrollsReachTheTerminal) {
             const char* wrong = test_support::mismatch(shown, cell[0], cell[1], kXtermLook);
             EXPECT_EQ(wrong, nullptr) << wrong;
         }
+    }
+}
+
+// Plain text (the screen's first attribute) is in the terminal's own colours unless
+// CONIO_COLORS=exact asks for the old console's light grey on black; other attributes are in
+// colours either way.
+TEST(TerminalDevice, PlainTextColoursFollowTheEnvironment) {
+    const struct {
+        const char* setting;  // nullptr: unset
+        bool exact;
+    } cases[] = {{nullptr, false}, {"exact", true}, {"other", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "unset");
+        if (c.setting) {
+            setenv("CONIO_COLORS", c.setting, 1);
+        } else {
+            unsetenv("CONIO_COLORS");
+        }
+        PseudoTerminal pty;
+        auto device = startOn(pty);
+        unsetenv("CONIO_COLORS");
+        ASSERT_NE(device, nullptr);
+        const uint8_t plain = platform::ScreenBuffer::kBlankAttr, blue = 0x1F;
+        device->writeCharStrAttr("ab", 2, 0, 0, &plain, 0);
+        device->writeCharStrAttr("c", 1, 0, 2, &blue, 0);
+        device->finish();
+        Emulator vt(80, 25);
+        vt.feed(pty.readUntil(restoreArrived));
+        const VTermScreenCell a = vt.cell(0, 0), cell = vt.cell(0, 2);
+        EXPECT_EQ(a.chars[0], static_cast<uint32_t>('a'));
+        EXPECT_EQ(Emulator::indexOf(a.fg), c.exact ? 7 : -1);
+        EXPECT_EQ(Emulator::indexOf(a.bg), c.exact ? 0 : -1);
+        EXPECT_EQ(Emulator::indexOf(cell.fg), 15);
+        EXPECT_EQ(Emulator::indexOf(cell.bg), 4);
     }
 }
 
@@ -289,6 +326,48 @@ TEST(TerminalDevice, BeepSendsTheFrameThenTheBell) {
     const auto heart = sent.find(kHeart);
     ASSERT_NE(heart, std::string::npos);
     EXPECT_GT(sent.find('\a', heart), heart);
+}
+
+// A tone cannot be held on a terminal: the bell rings once, as it starts, and not as it ends.
+TEST(TerminalDevice, ToneRingsTheBellOnce) {
+    PseudoTerminal pty;
+    auto device = startOn(pty);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->toneOn(440), SERVICE_OK);
+    EXPECT_NE(pty.readUntilContains("\a").find('\a'), std::string::npos);
+    ASSERT_EQ(device->toneOff(), SERVICE_OK);
+    writeHeart(*device, 0, 0);
+    device->flush();
+    EXPECT_EQ(pty.readUntilContains(kHeart).find('\a'), std::string::npos);
+}
+
+// Cells keep their codes; a new page shows them, those already sent too, in its characters,
+// and typed characters come as its codes.
+TEST(TerminalDevice, CodePageShowsTheCellsAndTurnsTypedCharacters) {
+    constexpr int kColumns = 10, kRows = 3;
+    PseudoTerminal pty(kColumns, kRows);
+    auto device = startOn(pty);
+    ASSERT_NE(device, nullptr);
+    const uint8_t attr = 0x07;
+    device->writeCharStrAttr("\x8F\xE0\xA8", 3, 1, 0, &attr, 0);
+    device->flush();
+    EXPECT_EQ(device->setCodePage(1252, 0), SERVICE_BAD_ARGUMENT);
+    ASSERT_EQ(device->setCodePage(866, 0), SERVICE_OK);
+    uint16_t page = 0;
+    ASSERT_EQ(device->getCodePage(&page, 0), SERVICE_OK);
+    EXPECT_EQ(page, 866);
+    device->flush();
+    pty.type("\u0416");
+    KBDKEYINFO key{};
+    ASSERT_EQ(device->readKey(&key, KBD_WAIT, 0), SERVICE_OK);
+    EXPECT_EQ(key.character, 0x86);
+    device->finish();
+    Emulator vt(kColumns, kRows);
+    vt.feed(pty.readUntil([](const std::string& s) { return s.ends_with(kShowCursor); }));
+    const char32_t shown[] = {U'\u041F', U'\u0440', U'\u0438'};  // При
+    for (int col = 0; col < 3; ++col) {
+        EXPECT_EQ(vt.cell(1, col).chars[0], static_cast<uint32_t>(shown[col])) << col;
+    }
 }
 
 // The program waits the beep's duration, as the service does, though a terminal bell has none.
@@ -927,6 +1006,23 @@ TEST(TerminalDevice, ExitSendsACursorShapeOnlyAfterABlock) {
         const std::size_t shown = sent.find("\x1b[2 q");
         ASSERT_NE(shown, std::string::npos) << "the block was not shown";
         EXPECT_NE(sent.find("\x1b[0 q", shown), std::string::npos) << "the block was not ended";
+    }
+    {
+        // xterm's Se is itself the steady block: the ending asks for the default shape instead.
+        PseudoTerminal pty;
+        auto device = startOn(pty);
+        ASSERT_NE(device, nullptr);
+        const VIOCURSORINFO block{0, 15, 0, CURSOR_ATTR_VISIBLE};
+        device->setCurType(&block, 0);
+        device->flush();
+        device->finish();
+        const std::string sent = pty.readUntil(restoreArrived);
+        const std::size_t shown = sent.find("\x1b[2 q");
+        ASSERT_NE(shown, std::string::npos) << "the block was not shown";
+        EXPECT_EQ(sent.substr(sent.rfind("\x1b[?2026l")),
+                  "\x1b[?2026l\x1b(B\x1b[m\x1b[0 q\x1b[?12l\x1b[?25h")
+            << "the ending's bytes";
+        EXPECT_EQ(sent.find("\x1b[2 q", shown + 1), std::string::npos) << "a block after the end";
     }
 }
 

@@ -60,8 +60,17 @@ class ByteKeyboardScreen final : public Device {
     }
     uint16_t peekKey(KBDKEYINFO* key, uint16_t handle) override;
     uint16_t readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) override;
+    uint16_t getCodePage(uint16_t* codePage, uint16_t handle) override {
+        return buffer_.getCodePage(codePage, handle);
+    }
+    uint16_t setCodePage(uint16_t codePage, uint16_t handle) override {
+        return buffer_.setCodePage(codePage, handle);
+    }
     // Nothing to sound; the program waits the duration as the service does.
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
+    // Nothing to sound, and a tone waits for nothing.
+    uint16_t toneOn(uint32_t) override { return SERVICE_OK; }
+    uint16_t toneOff() override { return SERVICE_OK; }
 
     ScreenBuffer* directBuffer() override { return &buffer_; }
 

@@ -1,13 +1,15 @@
 // The memory screen: a device that is a screen buffer and a queue of keys a test or tool puts
-// in (pushKey, or scheduleKey for a key typed while a program polls), with its beeps counted.
+// in (pushKey, or scheduleKey for a key typed while a program polls), with its beeps recorded.
 // Nothing is shown anywhere; programs on it run at memory speed, so tests, benchmarks and tools
 // use it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/device.h"
 #include "platform/key_readiness.h"
@@ -66,7 +68,16 @@ class MemoryScreen final : public Device {
     // waiting and none scheduled a KBD_WAIT read returns SERVICE_NO_KEY at once; a scheduled
     // keystroke arrives at once (the wait is the time that passes).
     uint16_t readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) override;
+    uint16_t getCodePage(uint16_t* codePage, uint16_t handle) override {
+        return buffer_.getCodePage(codePage, handle);
+    }
+    uint16_t setCodePage(uint16_t codePage, uint16_t handle) override {
+        return buffer_.setCodePage(codePage, handle);
+    }
+    // Beeps and tones are recorded (beeps()), a tone when it ends, with the time it sounded.
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
+    uint16_t toneOn(uint32_t frequency) override;
+    uint16_t toneOff() override;
 
     ScreenBuffer* directBuffer() override { return &buffer_; }
     const KeyReadiness* directKeys() override { return &readiness_; }
@@ -89,6 +100,7 @@ class MemoryScreen final : public Device {
     uint16_t cursorColumn() const { return buffer_.cursorColumn(); }
     VIOCURSORINFO cursorShape() const { return buffer_.cursorShape(); }
     const VIOMODEINFO& mode() const { return buffer_.mode(); }
+    const CodePage& codePage() const { return buffer_.codePage(); }
 
     // A keystroke: its character (0 for an extended key) and PC scan code.
     struct Keystroke {
@@ -104,7 +116,13 @@ class MemoryScreen final : public Device {
     bool takeKey(Keystroke* key = nullptr);
     std::size_t keysWaiting() const { return keys_.size(); }
 
-    int beepCount() const { return beeps_; }
+    // A beep or a tone that has ended: its frequency and how long it sounded.
+    struct Beep {
+        uint32_t frequency = 0;
+        uint32_t milliseconds = 0;
+    };
+    const std::vector<Beep>& beeps() const { return beeps_; }
+    int beepCount() const { return static_cast<int>(beeps_.size()); }
 
   private:
     // Counts a peek towards the scheduled keystroke, which then joins the queue.
@@ -117,7 +135,10 @@ class MemoryScreen final : public Device {
     Keystroke scheduledKey_;
     // Set while a key is queued or scheduled, so every other peek is the services' own.
     KeyReadiness readiness_;
-    int beeps_ = 0;
+    std::vector<Beep> beeps_;
+    // The tone sounding now, if any, and since when.
+    uint32_t toneFrequency_ = 0;
+    std::chrono::steady_clock::time_point toneSince_;
 };
 
 }  // namespace platform

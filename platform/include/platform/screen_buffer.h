@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/change_notice.h"
+#include "platform/code_pages.h"
 #include "platform/services.h"
 #include "platform/zeroed_allocator.h"
 
@@ -119,6 +120,12 @@ class ScreenBuffer final {
     }
     const VIOMODEINFO& mode() const { return mode_; }
 
+    // The page the cells' codes are read in (437 until set): VioGetCp and VioSetCp. Another
+    // thread may read it while the program sets it.
+    uint16_t getCodePage(uint16_t* codePage, uint16_t handle) const;
+    uint16_t setCodePage(uint16_t codePage, uint16_t handle);
+    const CodePage& codePage() const { return *loadRelaxed(codePage_); }
+
     // Of a watched buffer: whether the program has written the cell by a service.
     bool written(int row, int col) const;
     // Copies the cells in use (cellCount() of them), and of a watched buffer the marks (1 where
@@ -190,6 +197,7 @@ class ScreenBuffer final {
     alignas(8) uint64_t cursorShape_ = 0;  // a VIOCURSORINFO
     uint32_t cursorPosition_ = 0;          // row << 16 | column
     bool bufferHandedOut_ = false;
+    const CodePage* codePage_ = &kCodePage437;
     uint64_t screenScrollLines_ = 0;
     uint64_t otherRowMoves_ = 0;
 

@@ -92,7 +92,16 @@ uint16_t KbdPeek(KBDKEYINFO* key, uint16_t handle);
 /* Takes one keystroke off the keyboard: with KBD_WAIT waits for one; with KBD_NOWAIT returns at
  * once, fbStatus without KEY_STATUS_WAITING when none is waiting. */
 uint16_t KbdCharIn(KBDKEYINFO* key, uint16_t wait, uint16_t handle);
+/* The code page whose characters show the cells' codes and into which typed characters are
+ * turned: 437 until set. VioSetCp refuses a page the device does not know with
+ * SERVICE_BAD_ARGUMENT; the cells keep their codes. The first argument is reserved, 0. */
+uint16_t VioGetCp(uint16_t reserved, uint16_t* codePage, uint16_t handle);
+uint16_t VioSetCp(uint16_t reserved, uint16_t codePage, uint16_t handle);
+/* A beep of frequency Hz for duration ms; returns when it is over. */
 uint16_t DosBeep(uint32_t frequency, uint32_t duration);
+/* A tone of frequency Hz that sounds until DosToneOff (or the next DosToneOn); neither waits. */
+uint16_t DosToneOn(uint32_t frequency);
+uint16_t DosToneOff(void);
 /* Whether Ctrl+C, Ctrl+Z and Ctrl+\ come as keys (characters 3, 26, 28; asKeys 1) or, as they do
  * at start, interrupt, stop and quit the program (asKeys 0). A device without such keys accepts
  * either. */

@@ -74,8 +74,11 @@ int memscreen_install_stdio(void);
 /* Gives standard input and output back; memscreen_remove does it too. */
 void memscreen_remove_stdio(void);
 
-/* Bell characters the program has sounded. */
+/* Beeps the program has sounded: bell characters, and tones (sound ... nosound) once ended. */
 int memscreen_beeps(void);
+/* Beep number `index` (from 0): its frequency in hertz and how long it sounded, in
+ * milliseconds (a bell character is 3000 Hz for 100 ms); 0, or -1 when there is no such beep. */
+int memscreen_beep(int index, unsigned* frequency, unsigned* milliseconds);
 
 #ifdef __cplusplus
 }
