@@ -60,9 +60,9 @@ CursorReport findCursorReport(std::string_view bytes) {
 
 bool askCursorPosition(int inputFd, int outputFd, int waitMillis, int* row, int* column,
                        std::string* typed) {
-    if (writeBounded(outputFd, kCursorQuery, sizeof kCursorQuery - 1, waitMillis) != 0) {
-        return false;
-    }
+    WriteWait wait;
+    wait.limitMillis = waitMillis;
+    if (writeBounded(outputFd, kCursorQuery, sizeof kCursorQuery - 1, wait) != 0) return false;
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     std::string read;
