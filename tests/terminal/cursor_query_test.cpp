@@ -53,6 +53,7 @@ TEST(CursorQuery, FindsTheAnswerAmongOtherBytes) {
 // read: the position, and every other byte in order.
 TEST(CursorQuery, AsksAndKeepsWhatWasTypedAroundTheAnswer) {
     PseudoTerminal pty;
+    pty.answerCursorQueries(false);
     termios raw = pty.modes();
     cfmakeraw(&raw);
     tcsetattr(pty.slave(), TCSANOW, &raw);

@@ -67,6 +67,7 @@ std::string PseudoTerminal::readUntil(const std::function<bool(const std::string
         const ssize_t n = read(master_, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
+        if (answering_) answerer_.feed(master_, buffer, static_cast<std::size_t>(n));
         got.append(buffer, static_cast<std::size_t>(n));
     }
     return got;

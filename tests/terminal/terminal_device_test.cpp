@@ -493,6 +493,7 @@ TEST(TerminalDevice, CtrlKeysAsKeysOnRequest) {
 // before the answer is read first.
 TEST(TerminalDevice, StartsWhereTheTerminalsCursorIs) {
     PseudoTerminal pty(30, 10);
+    pty.answerCursorQueries(false);
     std::thread terminal([&] {
         pty.readUntilContains("\x1b[6n");
         pty.type("k\x1b[4;7R");
