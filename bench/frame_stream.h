@@ -20,6 +20,8 @@ class FrameStream {
     uint64_t frameBytes() const { return frameBytes_; }
     uint64_t largestFrame() const { return largest_; }
     uint64_t lastFrame() const { return last_; }
+    // Whether an opening marker has come without its closing one yet.
+    bool inFrame() const { return inFrame_; }
 
   private:
     void markerEnds(char last);

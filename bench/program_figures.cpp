@@ -95,10 +95,10 @@ ProgramRun runProgram(const std::string& program, double paintSeconds) {
     PrintedText printed;
     Clock::time_point keyAt{}, keySent{};
     const Clock::time_point giveUpAt = start + seconds(kGiveUpSeconds);
-    bool keyWritten = false, gone = false, drained = false, killed = false;
+    bool keyWritten = false, gone = false, drained = false, killed = false, framed = false;
     while (exited >= 0 && !(drained && gone)) {
         int timeout = millisecondsUntil(killed ? Clock::now() + seconds(1) : giveUpAt);
-        if (!gone && !keyWritten && stream.framesClosed() > 0) timeout = millisecondsUntil(keyAt);
+        if (!gone && !keyWritten && framed) timeout = millisecondsUntil(keyAt);
         // A negative descriptor is left out: the output may end before or after the exit.
         pollfd fds[2] = {{drained ? -1 : master, POLLIN, 0}, {gone ? -1 : exited, POLLIN, 0}};
         const int ready = poll(fds, 2, timeout);
@@ -108,7 +108,6 @@ ProgramRun runProgram(const std::string& program, double paintSeconds) {
             char buffer[65536];
             const ssize_t n = read(master, buffer, sizeof buffer);
             if (n > 0) {
-                const bool first = stream.framesClosed() == 0;
                 stream.feed(buffer, static_cast<std::size_t>(n));
                 // A glyph: anything printed but a space (the opening clears the screen).
                 if (run.startToFirstGlyph < 0 &&
@@ -116,7 +115,10 @@ ProgramRun runProgram(const std::string& program, double paintSeconds) {
                         std::string::npos) {
                     run.startToFirstGlyph = secondsSince(start);
                 }
-                if (first && stream.framesClosed() > 0) {
+                // The first frame has ended at its closing marker, or with a read that leaves no
+                // frame open: a short frame may come without markers.
+                if (!framed && (stream.framesClosed() > 0 || !stream.inFrame())) {
+                    framed = true;
                     run.startToFirstFrame = secondsSince(start);
                     keyAt = Clock::now() + seconds(paintSeconds);
                 }
@@ -128,7 +130,7 @@ ProgramRun runProgram(const std::string& program, double paintSeconds) {
             gone = true;
             if (keyWritten) run.keyToExit = secondsSince(keySent);
         }
-        if (!gone && !keyWritten && stream.framesClosed() > 0 && Clock::now() >= keyAt) {
+        if (!gone && !keyWritten && framed && Clock::now() >= keyAt) {
             run.residentHighWaterKiB = residentHighWaterKiB(pid);
             keySent = Clock::now();
             keyWritten = write(master, " ", 1) == 1;
@@ -209,7 +211,7 @@ void addProgramFigures(const Options& options, uint64_t fullRepaintBytes, Table&
     }
     if (firstFrameMs.empty()) return;
 
-    table.add("start to first frame (fork to its closing marker)", "ms", summarize(firstFrameMs),
+    table.add("start to first frame (fork to its end)", "ms", summarize(firstFrameMs),
               Goal::atMost(3, "<= 3 ms"));
     table.add("start to first glyph printed (fork to its read)", "ms", summarize(firstGlyphMs));
     if (firstGlyphMs.size() < firstFrameMs.size()) {

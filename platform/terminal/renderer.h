@@ -36,8 +36,9 @@ struct PlainText {
 class Renderer {
   public:
     // A frame no longer than this goes out without synchronized output around it: it is one
-    // write, which a terminal takes in one read (they read some kilobytes at a time) and so
-    // never shows half of. The markers would be most of a typed key's echo.
+    // write, which the kernel hands to the terminal in one piece (it splits a terminal's writes
+    // at 2 KiB) and the terminal takes in one read, so it never shows half of it. The markers
+    // would be most of a typed key's echo.
     static constexpr std::size_t kShortFrameBytes = 1024;
 
     Renderer(Capabilities caps, bool utf8, PlainText plain = {});

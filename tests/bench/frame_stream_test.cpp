@@ -45,4 +45,16 @@ TEST(FrameStream, IgnoresNearMissesAndACloseWithoutAnOpen) {
     EXPECT_EQ(stream.largestFrame(), kOpen.size() + 6 + 8 + 8 + kClose.size());
 }
 
+TEST(FrameStream, KnowsWhenAFrameIsOpen) {
+    bench::FrameStream stream;
+    feed(stream, "unmarked");
+    EXPECT_FALSE(stream.inFrame());
+    feed(stream, kOpen + "half");
+    EXPECT_TRUE(stream.inFrame());
+    feed(stream, kClose.substr(0, 4));
+    EXPECT_TRUE(stream.inFrame()) << "a closing marker not yet whole";
+    feed(stream, kClose.substr(4));
+    EXPECT_FALSE(stream.inFrame());
+}
+
 }  // namespace
