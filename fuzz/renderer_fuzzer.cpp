@@ -42,10 +42,10 @@ using platform::terminal::ScreenCopy;
 // Nobody waits for the changes here.
 class UnreadNotice final : public platform::ChangeNotice {
   public:
-    UnreadNotice() { idle_ = false; }
+    UnreadNotice() { attention_ = 0; }
 
   private:
-    void wakeFromIdle() override {}
+    void attend(bool) override {}
 };
 
 constexpr int kMaxScreenColumns = 16;

@@ -6,21 +6,20 @@
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
-#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
+#include <ctime>
 
 #include "signal_events.h"
 
 namespace platform::terminal {
 namespace {
 
-constexpr long kFramesPerSecond = 60;
-constexpr long kNanosPerFrame = 1000000000L / kFramesPerSecond;
 // Without membarrier, how often the idle thread looks for a change it was not woken for.
 constexpr int kIdleRecheckMillis = 100;
+// After a frame that could not go out because another thread was sending, the next try.
+constexpr int kBusyRetryMillis = 1;
 
 int membarrier(int command) { return static_cast<int>(syscall(SYS_membarrier, command, 0, 0)); }
 
@@ -30,13 +29,17 @@ void drain(int fd) {
     }
 }
 
+int64_t nowMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 }  // namespace
 
 bool FrameThread::open() {
     doorbell_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (doorbell_ < 0) return false;
-    timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-    if (timer_ < 0) return false;
     barrier_ = membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
     return true;
 }
@@ -78,12 +81,13 @@ void FrameThread::stop() {
     stopRequested_.store(true, std::memory_order_release);
     ring();
     pthread_join(thread_, nullptr);
+    // Only the thread's own writes give up for the stop; the ending's come after it.
+    stopRequested_.store(false, std::memory_order_release);
 }
 
 FrameThread::~FrameThread() {
     stop();
     if (doorbell_ >= 0) close(doorbell_);
-    if (timer_ >= 0) close(timer_);
 }
 
 void FrameThread::ring() {
@@ -91,9 +95,29 @@ void FrameThread::ring() {
     [[maybe_unused]] const ssize_t n = write(doorbell_, &one, sizeof one);
 }
 
-void FrameThread::wakeFromIdle() {
+void FrameThread::attend(bool callEnds) {
+    const uint8_t attention = attention_.load(std::memory_order_relaxed);
     // One ring per quiet spell: whoever clears the flag rings.
-    if (idle_.exchange(false, std::memory_order_relaxed)) ring();
+    if ((attention & kIdle) &&
+        (attention_.fetch_and(static_cast<uint8_t>(~kIdle), std::memory_order_relaxed) & kIdle)) {
+        ring();
+    }
+    if (callEnds && (attention & kCopyWanted)) client_->handCopy();
+}
+
+void FrameThread::askForCopy() {
+    attention_.fetch_or(kCopyWanted, std::memory_order_relaxed);
+    keys_->set(KeyReadiness::kFrameWanted);
+}
+
+void FrameThread::takeCopyRequest() {
+    attention_.fetch_and(static_cast<uint8_t>(~kCopyWanted), std::memory_order_relaxed);
+    keys_->clear(KeyReadiness::kFrameWanted);
+}
+
+void FrameThread::copyHanded() {
+    copyHanded_.store(true, std::memory_order_release);
+    ring();
 }
 
 void FrameThread::requestBell() {
@@ -101,22 +125,30 @@ void FrameThread::requestBell() {
     ring();
 }
 
-void FrameThread::armTimer(bool on) {
-    itimerspec timing{};
-    if (on) timing.it_value.tv_nsec = timing.it_interval.tv_nsec = kNanosPerFrame;
-    timerfd_settime(timer_, 0, &timing, nullptr);
-}
-
 bool FrameThread::goIdle() {
-    idle_.store(true, std::memory_order_relaxed);
+    attention_.fetch_or(kIdle, std::memory_order_relaxed);
     // After this barrier the program's next change sees the flag, or this load sees the change.
     if (barrier_) membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (changes_.load(std::memory_order_acquire) == shown_.load(std::memory_order_relaxed)) {
+    if (changes_.load(std::memory_order_acquire) == shown_.load(std::memory_order_relaxed) &&
+        !copyHanded_.load(std::memory_order_acquire)) {
         return false;
     }
-    idle_.store(false, std::memory_order_relaxed);
+    attention_.fetch_and(static_cast<uint8_t>(~kIdle), std::memory_order_relaxed);
     return true;
+}
+
+FrameMoment FrameThread::look(bool repaint, bool bell) {
+    FrameMoment m;
+    m.nowMicros = nowMicros();
+    m.changes = changes_.load(std::memory_order_acquire);
+    m.shown = shown_.load(std::memory_order_relaxed);
+    m.copyHanded = copyHanded_.exchange(false, std::memory_order_acq_rel);
+    m.repaint = repaint;
+    m.bell = bell;
+    m.programWaiting = programWaiting_.load(std::memory_order_relaxed);
+    m.bufferHandedOut = bufferHandedOut_.load(std::memory_order_relaxed);
+    return m;
 }
 
 void FrameThread::run() {
@@ -124,28 +156,21 @@ void FrameThread::run() {
     altStack_.use();
     ready_.store(true, std::memory_order_release);
     ready_.notify_one();
-    bool ticking = false;  // the timer is armed: a frame went out within the last tick
-    bool owed = false;     // a frame that could not go out, or a change seen on going idle
+    int timeout = -1;
+    bool repaint = false;  // a repaint the signal events asked for, not yet done
     for (;;) {
-        pollfd fds[3] = {{doorbell_, POLLIN, 0}, {timer_, POLLIN, 0}, {keyboard_, POLLIN, 0}};
+        pollfd fds[2] = {{doorbell_, POLLIN, 0}, {keyboard_, POLLIN, 0}};
         const bool watchKeys = keyboard_ >= 0 && !keys_->keyMayWait();
-        int timeout = -1;
-        if (!ticking && !barrier_) timeout = kIdleRecheckMillis;
-        if (owed && !ticking) timeout = 0;
-        if (poll(fds, watchKeys ? 3 : 2, timeout) < 0 && errno != EINTR) {
+        if (timeout < 0 && !barrier_) timeout = kIdleRecheckMillis;
+        if (poll(fds, watchKeys ? 2 : 1, timeout) < 0 && errno != EINTR) {
             // Nothing more could be shown: ended as a hang-up is, never a silent stop.
             client_->terminalHungUp();
             break;
         }
         if (fds[0].revents & POLLIN) drain(doorbell_);
-        bool tick = false;
-        if (fds[1].revents & POLLIN) {
-            uint64_t expirations = 0;
-            tick = read(timer_, &expirations, sizeof expirations) > 0;
-        }
-        if (watchKeys && fds[2].revents != 0) {
+        if (watchKeys && fds[1].revents != 0) {
             // A hang-up is not a key: the keyboard is not watched again.
-            if (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
                 keyboard_ = -1;
                 hungUp_ = true;
             } else {
@@ -154,27 +179,43 @@ void FrameThread::run() {
         }
         if (stopRequested_.load(std::memory_order_acquire)) break;
 
-        bool now = client_->handleSignalEvents();
+        repaint |= client_->handleSignalEvents();
         const bool bell = bellDue_.exchange(false, std::memory_order_acquire);
-        const bool unshown =
-            changes_.load(std::memory_order_acquire) != shown_.load(std::memory_order_relaxed);
-        const bool changed = unshown || owed;
-        if (hungUp_ && unshown) client_->terminalHungUp();
-        // At most one frame a tick: a change waits for the tick unless the thread was idle,
-        // when the last frame is at least a tick old.
-        if (bell || now || (changed && (tick || !ticking))) {
-            idle_.store(false, std::memory_order_relaxed);
-            owed = !client_->sendFrame(bell);
-            if (owed && bell) bellDue_.store(true, std::memory_order_relaxed);
-            if (!ticking) armTimer(true);
-            ticking = true;
-        } else if (tick) {
-            // A whole tick without a change: quiet until the program changes something.
-            armTimer(false);
-            ticking = false;
+        const FrameMoment moment = look(repaint, bell);
+        if (hungUp_ && moment.changes != moment.shown) client_->terminalHungUp();
+        const FramePlan plan = policy_.decide(moment);
+        if (plan.askForCopy) askForCopy();
+        timeout = plan.sleepMillis;
+        if (plan.action != FrameAction::kNone) {
+            attention_.fetch_and(static_cast<uint8_t>(~kIdle), std::memory_order_relaxed);
+            const FrameResult result = client_->sendFrame(plan.action, bell);
+            if (result == FrameResult::kChanged) {
+                policy_.changedWhileCopied(moment.nowMicros, changeCount());
+            } else {
+                policy_.frameSent(nowMicros(), result == FrameResult::kSent);
+                if (result == FrameResult::kSent) takeCopyRequest();
+            }
+            if (plan.action == FrameAction::kRepaint && result == FrameResult::kSent) {
+                repaint = false;
+            }
+            if (result == FrameResult::kBusy) {
+                // The handed copy and the bell wait for the next try.
+                if (plan.action == FrameAction::kSendHanded) copyHanded_.store(true);
+                if (bell) bellDue_.store(true, std::memory_order_relaxed);
+                timeout = kBusyRetryMillis;
+            } else if (result == FrameResult::kFailed && bell) {
+                // A bell after a frame that could not go out still rings, after the repaint.
+                bellDue_.store(true, std::memory_order_relaxed);
+                timeout = 0;
+            } else {
+                // Look again at once: the plan for what comes next.
+                timeout = 0;
+            }
+            continue;
         }
-        // Not ticking, the thread sleeps until it is rung, so it must be seen idle first.
-        if (!ticking) owed = goIdle();
+        // With nothing to wait for, the thread sleeps until it is rung, so it must be seen idle
+        // first.
+        if (timeout < 0 && goIdle()) timeout = 0;
     }
     altStack_.stopUsing();
 }

@@ -65,8 +65,7 @@ void KeyReader::keystrokeTaken() {
     }
 }
 
-uint16_t KeyReader::read(KBDKEYINFO* key, uint16_t wait, uint16_t handle, void (*beforeWait)(void*),
-                         void* context) {
+uint16_t KeyReader::read(KBDKEYINFO* key, uint16_t wait, uint16_t handle) {
     if (handle != 0) return SERVICE_BAD_HANDLE;
     if (key == nullptr) return SERVICE_BAD_ARGUMENT;
     if (wait != KBD_WAIT && wait != KBD_NOWAIT) return SERVICE_BAD_ARGUMENT;
@@ -92,8 +91,11 @@ uint16_t KeyReader::read(KBDKEYINFO* key, uint16_t wait, uint16_t handle, void (
             }
             if (wait == KBD_WAIT) timeout = static_cast<int>(left);
         }
-        if (timeout != 0 && beforeWait != nullptr) beforeWait(context);
-        if (!readKeyboard(timeout) && wait == KBD_NOWAIT) {
+        const bool blocks = timeout != 0;
+        if (blocks) owner_.waitBegins();
+        const bool read = readKeyboard(timeout);
+        if (blocks) owner_.waitEnds();
+        if (!read && wait == KBD_NOWAIT) {
             keystrokeTaken();
             return SERVICE_OK;
         }

@@ -27,6 +27,9 @@ class KeyReader {
         virtual void keyboardDrained() = 0;
         // The keyboard hung up or failed; does not return.
         [[noreturn]] virtual void keyboardGone(int error) = 0;
+        // The program's thread is about to block waiting for a key, and is back from it.
+        virtual void waitBegins() = 0;
+        virtual void waitEnds() = 0;
 
       protected:
         ~Owner() = default;
@@ -38,11 +41,10 @@ class KeyReader {
 
     // A peek: the decoded keystroke, or only whether bytes wait.
     uint16_t peek(KBDKEYINFO* key, uint16_t handle) const;
-    // Reads and decodes one keystroke. KBD_WAIT blocks in poll() until one comes, calling
-    // `beforeWait` first each time it would block; KBD_NOWAIT returns at once, without
-    // KEY_STATUS_WAITING when none is complete.
-    uint16_t read(KBDKEYINFO* key, uint16_t wait, uint16_t handle, void (*beforeWait)(void*),
-                  void* context);
+    // Reads and decodes one keystroke. KBD_WAIT blocks in poll() until one comes, telling the
+    // owner each time it blocks; KBD_NOWAIT returns at once, without KEY_STATUS_WAITING when
+    // none is complete.
+    uint16_t read(KBDKEYINFO* key, uint16_t wait, uint16_t handle);
 
     // The page typed characters are turned into.
     void setCodePage(const CodePage& page) { decoder_.setCodePage(page); }

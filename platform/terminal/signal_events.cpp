@@ -73,9 +73,10 @@ void writeRestoreBytes() {
     if (prepared.restoreFd < 0) return;
     if (blockShapeShown.load(std::memory_order_relaxed)) {
         writeBounded(prepared.restoreFd, prepared.bytesAfterBlock, prepared.sizeAfterBlock,
-                     kRestoreWaitMillis);
+                     {.limitMillis = kRestoreWaitMillis});
     } else {
-        writeBounded(prepared.restoreFd, prepared.bytes, prepared.size, kRestoreWaitMillis);
+        writeBounded(prepared.restoreFd, prepared.bytes, prepared.size,
+                     {.limitMillis = kRestoreWaitMillis});
     }
 }
 

@@ -23,10 +23,9 @@ constexpr int kFallbackRows = 25;
 constexpr int kExitTerminalGone = 1;
 constexpr long kNanosPerMilli = 1000000;
 
-// A frame gives up waiting for the terminal once the terminal is handed back; one from the
-// frame thread also for a quit or stop, which the thread then acts on.
-bool handedBack() { return terminalHandedBack(); }
-bool handedBackOrSignalled() { return terminalHandedBack() || quitOrStopPending(); }
+// A write gives up waiting for the terminal once the terminal is handed back; a frame also for
+// a quit or stop, which the frame thread then acts on, and when the frame thread is stopping.
+bool handedBack(void*) { return terminalHandedBack(); }
 
 // CONIO_COLORS=exact: plain text in the old console's light grey on black.
 bool exactColorsAsked() {
@@ -114,6 +113,11 @@ TerminalDevice::TerminalDevice(const Options& options, const termios& original, 
     if (writer_ < 0) writer_ = output_;
     buffer_.watchWrites(frameThread_);
     copy_.reserveLargest();
+    shownCopy_.reserveLargest();
+    handed_.reserveLargest();
+    touchedThroughBuffer_.reserve(copy_.cells.capacity());
+    // What the terminal shows of the screen is nothing yet: the blank screen stands for it.
+    shownCopy_.take(buffer_, false);
     restoreBytes_ = renderer_.restoreBytes(false);
     restoreBytesAfterBlock_ = renderer_.restoreBytes(true);
     // The screen's size, clamped; the window may be larger.
@@ -144,20 +148,55 @@ void TerminalDevice::flush() {
     if (int rc = sendFrameLocked(-1, false); rc > 0) terminalGone(rc);
 }
 
+bool TerminalDevice::frameGivesUp(void* self) {
+    return terminalHandedBack() || quitOrStopPending() ||
+           static_cast<TerminalDevice*>(self)->frameThread_.stopping();
+}
+
+void TerminalDevice::keysWhileWriting(void* self) {
+    // A key typed while the terminal takes nothing is still seen by a peek.
+    static_cast<TerminalDevice*>(self)->readiness_.set(KeyReadiness::kBytesWaiting);
+}
+
 int TerminalDevice::writeToTerminal(const char* data, std::size_t size, int waitLimitMillis,
                                     bool giveUpForSignals) {
-    return writeBounded(writer_, data, size, waitLimitMillis,
-                        giveUpForSignals ? handedBackOrSignalled : handedBack);
+    WriteWait wait;
+    wait.limitMillis = waitLimitMillis;
+    wait.giveUp = giveUpForSignals ? frameGivesUp : handedBack;
+    wait.context = this;
+    if (!readiness_.keyMayWait()) {
+        wait.inputFd = input_;
+        wait.inputReady = keysWhileWriting;
+    }
+    return writeBounded(writer_, data, size, wait);
 }
 
 int TerminalDevice::sendFrameLocked(int waitLimitMillis, bool concurrent) {
-    if (forgetTerminal_.exchange(false)) renderer_.forgetTerminal();
     // Changes after this count get a frame of their own.
     const uint64_t changes = frameThread_.changeCount();
     copy_.take(buffer_, concurrent);
+    return sendCopyLocked(copy_, changes, waitLimitMillis);
+}
+
+int TerminalDevice::sendCopyLocked(ScreenCopy& copy, uint64_t changes, int waitLimitMillis) {
+    if (forgetTerminal_.exchange(false)) renderer_.forgetTerminal();
+    const bool sameLayout = copy.columns == shownCopy_.columns && copy.rows == shownCopy_.rows;
+    if (frameBufferHandedOut_.load(std::memory_order_relaxed)) {
+        // A cell that differs from what was shown, marked or not, was put there by the program;
+        // through the buffer, it stays written from then on.
+        if (!sameLayout) touchedThroughBuffer_.assign(copy.cellCount(), 0);
+        touchedThroughBuffer_.resize(copy.cellCount(), 0);
+        for (std::size_t i = 0; i < copy.cellCount(); ++i) {
+            if (sameLayout && copy.cells[i] != shownCopy_.cells[i]) touchedThroughBuffer_[i] = 1;
+            copy.written[i] |= touchedThroughBuffer_[i];
+        }
+    }
+    copy.scrolledSince(shownCopy_);
     frame_.clear();
-    renderer_.renderFrame(copy_, windowColumns(), windowRows(), frame_);
-    frameThread_.shown(changes);
+    renderer_.renderFrame(copy, windowColumns(), windowRows(), frame_);
+    // Never back: a state older than the one shown is not counted as shown.
+    if (changes > frameThread_.shownCount()) frameThread_.shown(changes);
+    std::swap(copy, shownCopy_);
     noteBlockShapeShown(renderer_.blockShapeShown());
     if (frame_.empty()) return 0;
     const int rc = writeToTerminal(frame_.data(), frame_.size(), waitLimitMillis, true);
@@ -166,26 +205,86 @@ int TerminalDevice::sendFrameLocked(int waitLimitMillis, bool concurrent) {
     return rc;
 }
 
-bool TerminalDevice::sendFrame(bool bell) {
+FrameThread::FrameResult TerminalDevice::sendFrame(FrameAction action, bool bell) {
+    using Result = FrameThread::FrameResult;
     std::unique_lock lock(frameLock_, std::try_to_lock);
-    if (!lock.owns_lock()) return false;
-    int rc = sendFrameLocked(-1, true);
+    if (!lock.owns_lock()) return Result::kBusy;
+    int rc = 0;
+    switch (action) {
+        case FrameAction::kSendHanded: {
+            uint64_t changes;
+            {
+                std::lock_guard handoff(handoffLock_);
+                std::swap(handed_, copy_);
+                changes = handedChanges_;
+            }
+            // A copy handed before the screen was last seen still is older than what is shown.
+            if (changes >= frameThread_.shownCount()) rc = sendCopyLocked(copy_, changes, -1);
+            break;
+        }
+        case FrameAction::kSendStill: {
+            const uint64_t changes = frameThread_.changeCount();
+            copy_.take(buffer_, true);
+            // Changed while it was copied: not one state, so not sent.
+            if (frameThread_.changeCount() != changes) return Result::kChanged;
+            rc = sendCopyLocked(copy_, changes, -1);
+            break;
+        }
+        case FrameAction::kRepaint:
+            renderer_.forgetTerminal();
+            copy_ = shownCopy_;
+            rc = sendCopyLocked(copy_, frameThread_.shownCount(), -1);
+            break;
+        case FrameAction::kBellOnly:
+        case FrameAction::kNone:
+            break;
+    }
     if (rc == 0 && bell) {
         const std::string& bellBytes = renderer_.capabilities().bell;
         rc = writeToTerminal(bellBytes.data(), bellBytes.size(), -1, true);
     }
     if (rc > 0) terminalGone(rc);
-    return true;
+    return rc == 0 ? Result::kSent : Result::kFailed;
+}
+
+void TerminalDevice::handCopy() {
+    {
+        std::lock_guard handoff(handoffLock_);
+        handedChanges_ = frameThread_.changeCount();
+        handed_.take(buffer_, false);
+    }
+    frameThread_.takeCopyRequest();
+    frameThread_.copyHanded();
+}
+
+void TerminalDevice::waitBegins() {
+    // A wait is a pause: what the program left is shown at once.
+    if (frameThread_.changeCount() != frameThread_.shownCount() ||
+        frameBufferHandedOut_.load(std::memory_order_relaxed)) {
+        handCopy();
+    }
+    frameThread_.programWaits(true);
+}
+
+uint16_t TerminalDevice::getBuf(void** buffer, uint16_t* length, uint16_t handle) {
+    const uint16_t rc = buffer_.getBuf(buffer, length, handle);
+    if (rc == SERVICE_OK) {
+        frameBufferHandedOut_.store(true, std::memory_order_relaxed);
+        frameThread_.bufferHandedOut();
+    }
+    return rc;
 }
 
 void TerminalDevice::restoreTerminal(bool fromSignal) {
-    const int limit = fromSignal ? kRestoreWaitMillis : -1;
+    // A slow terminal gets the last frame; one that has stopped reading does not hold the
+    // ending up: what it has not taken is thrown away, so the restore gets through.
+    const int limit = kRestoreWaitMillis;
     std::unique_lock lock(frameLock_, std::defer_lock);
     // From a signal, the program's thread may hold the lock, sending to a terminal that reads
     // nothing: the frame is left out then, and the restore is the one prepared for what the
     // last frame left.
     if (fromSignal ? lock.try_lock() : (lock.lock(), true)) {
-        sendFrameLocked(limit, fromSignal);
+        if (sendFrameLocked(limit, fromSignal) == kWriteGaveUp) discardOutput(output_);
         frame_.clear();
         renderer_.appendRestore(frame_);
         noteBlockShapeShown(renderer_.blockShapeShown());
@@ -291,6 +390,8 @@ uint16_t TerminalDevice::setCodePage(uint16_t codePage, uint16_t handle) {
 }
 
 uint16_t TerminalDevice::peekKey(KBDKEYINFO* key, uint16_t handle) {
+    // A frame is due while the program keeps drawing: this poll is a pause to show.
+    if (active_ && readiness_.has(KeyReadiness::kFrameWanted)) handCopy();
     return keys_.peek(key, handle);
 }
 
@@ -303,7 +404,7 @@ uint16_t TerminalDevice::readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle
         *key = KBDKEYINFO{};
         return wait == KBD_WAIT ? SERVICE_NO_KEY : SERVICE_OK;
     }
-    return keys_.read(key, wait, handle, nullptr, nullptr);
+    return keys_.read(key, wait, handle);
 }
 
 uint16_t TerminalDevice::setCtrlKeys(bool asKeys, uint16_t handle) {
@@ -315,7 +416,11 @@ uint16_t TerminalDevice::setCtrlKeys(bool asKeys, uint16_t handle) {
 }
 
 uint16_t TerminalDevice::beep(uint32_t, uint32_t duration) {
-    if (active_) frameThread_.requestBell();
+    // The bell follows the screen as the program left it before beeping.
+    if (active_) {
+        handCopy();
+        frameThread_.requestBell();
+    }
     // A terminal bell has no pitch; the duration is kept, as the program waits for the beep.
     sleepMilliseconds(duration);
     return SERVICE_OK;

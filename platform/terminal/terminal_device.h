@@ -3,8 +3,12 @@
 // It has three parts: the screen buffer, which the services write at memory speed and which
 // marks the cells they write; the key reader, which takes bytes off the keyboard only when the
 // program asks for a key; and the frame thread, which owns the terminal's output. A frame, the
-// difference between the screen and what the terminal shows, goes out in one write, at most 60
-// times a second, whatever the program does meanwhile; nothing goes out while nothing changes.
+// difference between one state of the screen and what the terminal shows, goes out in one
+// write. Every frame is a state the program left: a copy the program's thread hands over where
+// it pauses (it waits for a key, beeps, finishes; or polls the keyboard, or ends a call, once
+// the frame thread has asked for one because a frame is due), or the screen as the frame thread
+// finds it once it has been still for a moment (frame_policy.h). Nothing goes out while nothing
+// changes.
 // The signal handlers only record events for the frame thread, which acts on them
 // (signal_events.h).
 //
@@ -24,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "frame_thread.h"
 #include "key_reader.h"
@@ -82,9 +87,9 @@ class TerminalDevice final : public Device, private FrameThread::Client, private
                          uint16_t handle) override {
         return buffer_.readCellStr(cells, length, row, col, handle);
     }
-    uint16_t getBuf(void** buffer, uint16_t* length, uint16_t handle) override {
-        return buffer_.getBuf(buffer, length, handle);
-    }
+    // What the program stores in the buffer is looked for in every frame, and while the
+    // program is away from the library.
+    uint16_t getBuf(void** buffer, uint16_t* length, uint16_t handle) override;
     uint16_t setCurType(const VIOCURSORINFO* cursor, uint16_t handle) override {
         return buffer_.setCurType(cursor, handle);
     }
@@ -104,7 +109,8 @@ class TerminalDevice final : public Device, private FrameThread::Client, private
                         uint16_t lines, const uint8_t* cell, uint16_t handle) override {
         return buffer_.scrollDown(top, left, bottom, right, lines, cell, handle);
     }
-    // Without a system call: the keystroke already decoded, or only whether bytes wait.
+    // Without a system call: the keystroke already decoded, or only whether bytes wait. Hands
+    // the frame thread a copy of the screen first when it has asked for one.
     uint16_t peekKey(KBDKEYINFO* key, uint16_t handle) override;
     // Reads the terminal's bytes (only now, so a key nobody reads stays for the shell) and
     // decodes one keystroke. KBD_WAIT blocks in poll() until one comes; KBD_NOWAIT returns at
@@ -138,22 +144,31 @@ class TerminalDevice final : public Device, private FrameThread::Client, private
 
     // On the frame thread.
     bool handleSignalEvents() override;
-    bool sendFrame(bool bell) override;
+    FrameThread::FrameResult sendFrame(FrameAction action, bool bell) override;
     void terminalHungUp() override { terminalGone(EIO); }
+    // On the program's thread: the screen as it stands, for the frame thread to send.
+    void handCopy() override;
     // The key reader's.
     void keyboardDrained() override { frameThread_.keyboardDrained(); }
     [[noreturn]] void keyboardGone(int error) override { terminalGone(error); }
+    void waitBegins() override;
+    void waitEnds() override { frameThread_.programWaits(false); }
     [[noreturn]] void endBySignal(int sig);
 
     // Copies the screen (from the frame thread: `concurrent`), renders the copy into frame_ and
     // sends it; the frame lock is held.
     int sendFrameLocked(int waitLimitMillis, bool concurrent);
+    // Renders `copy`, the state of change count `changes`, into frame_ and sends it; the copy
+    // is then what the terminal shows. The frame lock is held.
+    int sendCopyLocked(ScreenCopy& copy, uint64_t changes, int waitLimitMillis);
     // Writes to the terminal, waiting for room as long as `waitLimitMillis` (-1: as long as it
     // takes). 0, the errno that stopped it (EIO: the terminal has gone away), or kWriteGaveUp
     // when the wait ran out, a quit or stop came (with `giveUpForSignals`), or a fatal signal
     // has handed the terminal back.
     int writeToTerminal(const char* data, std::size_t size, int waitLimitMillis,
                         bool giveUpForSignals);
+    static bool frameGivesUp(void* self);
+    static void keysWhileWriting(void* self);
     // The last frame, colours reset, cursor shown, original modes; errors are ignored. From a
     // signal, each write waits a bounded time and the frame is left out if the program's thread
     // is sending one.
@@ -179,10 +194,19 @@ class TerminalDevice final : public Device, private FrameThread::Client, private
     ScreenBuffer buffer_;
     KeyReadiness readiness_;  // what a peek may find; the key reader's and the frame thread's
 
-    std::mutex frameLock_;  // the renderer, the copy, frame_ and the screen's size
+    std::mutex frameLock_;  // the renderer, the copies below, frame_ and the screen's size
     Renderer renderer_;
-    ScreenCopy copy_;
+    ScreenCopy shownCopy_;  // the state the terminal shows
+    ScreenCopy copy_;       // the state being sent
+    // Cells the program has changed through the buffer, found by comparing copies.
+    std::vector<uint8_t> touchedThroughBuffer_;
+    std::atomic<bool> frameBufferHandedOut_{false};
     std::string frame_;
+
+    // The copy handed over by the program's thread, not yet taken by the frame thread.
+    std::mutex handoffLock_;
+    ScreenCopy handed_;
+    uint64_t handedChanges_ = 0;
     std::atomic<bool> forgetTerminal_{false};  // resized or resumed: repaint in full
     std::atomic<int> windowColumns_;
     std::atomic<int> windowRows_;

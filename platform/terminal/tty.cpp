@@ -19,12 +19,13 @@ constexpr int kWaitSliceMillis = 100;
 
 }  // namespace
 
-int writeBounded(int fd, const char* data, std::size_t size, int waitLimitMillis,
-                 GiveUpFunction giveUp, WriteFunction write) {
+int writeBounded(int fd, const char* data, std::size_t size, const WriteWait& wait,
+                 WriteFunction write) {
     timespec start{};
-    if (waitLimitMillis >= 0) clock_gettime(CLOCK_MONOTONIC, &start);
+    if (wait.limitMillis >= 0) clock_gettime(CLOCK_MONOTONIC, &start);
+    bool watchInput = wait.inputFd >= 0 && wait.inputReady != nullptr;
     while (size > 0) {
-        if (giveUp != nullptr && giveUp()) return kWriteGaveUp;
+        if (wait.giveUp != nullptr && wait.giveUp(wait.context)) return kWriteGaveUp;
         const ssize_t n = write(fd, data, size);
         if (n > 0) [[likely]] {
             data += n;
@@ -35,14 +36,19 @@ int writeBounded(int fd, const char* data, std::size_t size, int waitLimitMillis
         // Nothing taken and no error: it would take nothing next time either.
         if (n == 0) return EIO;
         if (errno != EAGAIN) return errno;
-        int wait = kWaitSliceMillis;
-        if (waitLimitMillis >= 0) {
-            const long left = waitLimitMillis - millisSince(start);
+        int slice = kWaitSliceMillis;
+        if (wait.limitMillis >= 0) {
+            const long left = wait.limitMillis - millisSince(start);
             if (left <= 0) return kWriteGaveUp;
-            wait = static_cast<int>(left < wait ? left : wait);
+            slice = static_cast<int>(left < slice ? left : slice);
         }
-        pollfd room{fd, POLLOUT, 0};
-        poll(&room, 1, wait);
+        pollfd fds[2] = {{fd, POLLOUT, 0}, {wait.inputFd, POLLIN, 0}};
+        poll(fds, watchInput ? 2 : 1, slice);
+        if (watchInput && fds[1].revents != 0) {
+            // Told once: the input stays readable until it is read, which is not done here.
+            wait.inputReady(wait.context);
+            watchInput = false;
+        }
     }
     return 0;
 }
@@ -108,6 +114,19 @@ void waitForForeground(int fd) {
         // bring to the foreground. It goes on in the background, as it did before.
         if (!continuedWhileWaiting) return;
     }
+}
+
+int discardOutput(int fd) {
+    sigset_t ttou, saved;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &saved);
+    int rc;
+    do rc = tcflush(fd, TCOFLUSH);
+    while (rc == -1 && errno == EINTR);
+    const int error = rc == 0 ? 0 : errno;
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    return error;
 }
 
 int openNonBlockingWriter(int fd) {

@@ -14,18 +14,27 @@ namespace platform::terminal {
 // The write call; tests script it.
 using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);
 
-// Whether a write waiting for room should stop; async-signal-safe.
-using GiveUpFunction = bool (*)();
 inline constexpr int kWriteGaveUp = -1;
 
+// How a write waits for a terminal that takes nothing. Every function given must be
+// async-signal-safe.
+struct WriteWait {
+    int limitMillis = -1;  // in all; -1: as long as it takes
+    // Asked before each write and while waiting: true stops the write.
+    bool (*giveUp)(void* context) = nullptr;
+    // While it waits: a descriptor watched for input, and what is told (once) when some comes.
+    int inputFd = -1;
+    void (*inputReady)(void* context) = nullptr;
+    void* context = nullptr;
+};
+
 // Writes all `size` bytes to the non-blocking `fd`, carrying on after partial writes and EINTR
-// and waiting in poll() while the terminal takes nothing: as long as `waitLimitMillis` in all
-// (-1: as long as it takes). `giveUp`, when given, is asked before each write and while waiting.
-// 0; the errno that stopped it (EIO when the terminal has gone away, or when a write takes
-// nothing); or kWriteGaveUp when the wait ran out or `giveUp` said so. Async-signal-safe: the
-// device's threads and the signal handlers all write through it.
-int writeBounded(int fd, const char* data, std::size_t size, int waitLimitMillis,
-                 GiveUpFunction giveUp = nullptr, WriteFunction write = ::write);
+// and waiting in poll() while the terminal takes nothing, as `wait` says. 0; the errno that
+// stopped it (EIO when the terminal has gone away, or when a write takes nothing); or
+// kWriteGaveUp when the wait ran out or `giveUp` said so. Async-signal-safe: the device's
+// threads and the signal handlers all write through it.
+int writeBounded(int fd, const char* data, std::size_t size, const WriteWait& wait = {},
+                 WriteFunction write = ::write);
 
 // tcgetattr / tcsetattr(TCSANOW); 0 or errno.
 int readModes(int fd, termios* modes);
@@ -42,6 +51,10 @@ int applyModesFromAnyGroup(int fd, const termios& modes);
 // and where the stop does not happen (an orphaned process group). Call it before any handler
 // for SIGTERM or SIGHUP is installed, so that those end a waiting process at once.
 void waitForForeground(int fd);
+
+// Throws away what the terminal `fd` has not yet taken of its output (tcflush), with SIGTTOU
+// blocked as applyModesFromAnyGroup does; 0 or errno.
+int discardOutput(int fd);
 
 // The terminal of `fd` opened once more, for writing, non-blocking: a description of its own,
 // so the flag changes nobody else's writes. -1 when it cannot be opened.

@@ -29,11 +29,11 @@ std::vector<uint16_t> cellsOf(const ScreenBuffer& buffer) {
 
 class Notice final : public platform::ChangeNotice {
   public:
-    Notice() { idle_ = false; }
+    Notice() { attention_ = 0; }
     uint64_t changes() const { return changes_.load(); }
 
   private:
-    void wakeFromIdle() override {}
+    void attend(bool) override {}
 };
 
 TEST(ScreenBuffer, ScrollsMatchACellByCellModel) {

@@ -60,7 +60,7 @@ TEST_P(WriteBounded, CarriesOnOrStopsWithTheError) {
     script = c.steps;
     calls = 0;
     received.clear();
-    EXPECT_EQ(writeBounded(3, "abcdef", 6, -1, nullptr, scriptedWrite), c.result);
+    EXPECT_EQ(writeBounded(3, "abcdef", 6, {}, scriptedWrite), c.result);
     EXPECT_EQ(received, c.received);
     EXPECT_EQ(calls, c.steps.size()) << "calls after the write had ended";
 }
@@ -96,11 +96,11 @@ struct StalledPipe {
 TEST(WriteBounded, AWaitForRoomEndsAtItsLimit) {
     StalledPipe pipe;
     ASSERT_GE(pipe.ends[1], 0);
-    EXPECT_EQ(writeBounded(pipe.ends[1], "abc", 3, 30), kWriteGaveUp);
+    EXPECT_EQ(writeBounded(pipe.ends[1], "abc", 3, {.limitMillis = 30}), kWriteGaveUp);
 }
 
 std::atomic<bool> giveUpNow{false};
-bool askedToGiveUp() { return giveUpNow.load(); }
+bool askedToGiveUp(void*) { return giveUpNow.load(); }
 
 TEST(WriteBounded, AWaitWithoutLimitEndsWhenToldToGiveUp) {
     StalledPipe pipe;
@@ -110,8 +110,28 @@ TEST(WriteBounded, AWaitWithoutLimitEndsWhenToldToGiveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         giveUpNow = true;
     });
-    EXPECT_EQ(writeBounded(pipe.ends[1], "abc", 3, -1, askedToGiveUp), kWriteGaveUp);
+    EXPECT_EQ(writeBounded(pipe.ends[1], "abc", 3, {.giveUp = askedToGiveUp}), kWriteGaveUp);
     later.join();
+}
+
+void noteInput(void* context) { ++*static_cast<int*>(context); }
+
+// Input that comes while the write waits is told once, and the wait goes on.
+TEST(WriteBounded, InputWhileWaitingIsToldOnce) {
+    StalledPipe pipe;
+    ASSERT_GE(pipe.ends[1], 0);
+    int input[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    ASSERT_EQ(write(input[1], "k", 1), 1);
+    int told = 0;
+    EXPECT_EQ(
+        writeBounded(
+            pipe.ends[1], "abc", 3,
+            {.limitMillis = 250, .inputFd = input[0], .inputReady = noteInput, .context = &told}),
+        kWriteGaveUp);
+    EXPECT_EQ(told, 1);
+    close(input[0]);
+    close(input[1]);
 }
 
 TEST(WriteBounded, ARoomThatOpensMidWayTakesTheRest) {
@@ -123,7 +143,7 @@ TEST(WriteBounded, ARoomThatOpensMidWayTakesTheRest) {
         while (read(pipe.ends[0], drained, sizeof drained) > 0) {
         }
     });
-    EXPECT_EQ(writeBounded(pipe.ends[1], "abc", 3, 5000), 0);
+    EXPECT_EQ(writeBounded(pipe.ends[1], "abc", 3, {.limitMillis = 5000}), 0);
     reader.join();
 }
 

@@ -58,7 +58,8 @@ class ScreenBuffer final {
     uint16_t setCurPos(uint16_t row, uint16_t col, uint16_t handle) {
         if (uint16_t rc = checkPosition(row, col, handle)) return rc;
         setCursorPosition(row, col);
-        if (notice_ != nullptr) notice_->noteChange();
+        // The library's calls end with the cursor's move: the screen is then a state to show.
+        if (notice_ != nullptr) notice_->noteChange(true);
         return SERVICE_OK;
     }
     uint16_t readCellStr(uint8_t* cells, uint16_t* length, uint16_t row, uint16_t col,

@@ -1,0 +1,178 @@
+// The frame thread against a fake device: every change after the thread went idle is sent; an
+// idle thread, and one whose keyboard has bytes nobody reads, sleeps (counted in its context
+// switches); a bell whose frame could not go out still rings.
+#include "terminal/frame_thread.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using platform::KeyReadiness;
+using platform::terminal::FrameAction;
+using platform::terminal::FrameThread;
+using namespace std::chrono_literals;
+
+namespace {
+
+class FakeDevice final : public FrameThread::Client {
+  public:
+    explicit FakeDevice(FrameThread& thread) : thread_(thread) {}
+
+    bool handleSignalEvents() override {
+        tid_.store(static_cast<pid_t>(syscall(SYS_gettid)));
+        return false;
+    }
+    FrameThread::FrameResult sendFrame(FrameAction action, bool bell) override {
+        std::lock_guard lock(mutex_);
+        if (action != FrameAction::kBellOnly) thread_.shown(thread_.changeCount());
+        frames_.push_back({action, bell});
+        if (failNext_) {
+            failNext_ = false;
+            return FrameThread::FrameResult::kFailed;
+        }
+        return FrameThread::FrameResult::kSent;
+    }
+    void terminalHungUp() override {}
+    void handCopy() override {}
+
+    struct Frame {
+        FrameAction action;
+        bool bell;
+    };
+    std::vector<Frame> frames() {
+        std::lock_guard lock(mutex_);
+        return frames_;
+    }
+    void failNextFrame() {
+        std::lock_guard lock(mutex_);
+        failNext_ = true;
+    }
+    pid_t tid() const { return tid_.load(); }
+
+  private:
+    FrameThread& thread_;
+    std::mutex mutex_;
+    std::vector<Frame> frames_;
+    bool failNext_ = false;
+    std::atomic<pid_t> tid_{0};
+};
+
+long contextSwitches(pid_t tid) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    long total = 0;
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+            line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+            total += std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    return total;
+}
+
+// The thread's CPU time in clock ticks (user and system).
+long cpuTicks(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // After the command's closing parenthesis: state, then fields 4 on; utime and stime are
+    // fields 14 and 15.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+        if (n >= 14) ticks += std::stol(field);
+    }
+    return ticks;
+}
+
+bool eventually(const auto& condition, std::chrono::milliseconds limit = 2000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return condition();
+}
+
+struct Running {
+    explicit Running(int keyboard = -1) : device(thread) {
+        EXPECT_TRUE(thread.open());
+        EXPECT_TRUE(thread.start(device, keyboard, keys));
+        // Woken once, the thread says who it is.
+        thread.ring();
+        EXPECT_TRUE(eventually([&] { return device.tid() != 0; }));
+    }
+    ~Running() { thread.stop(); }
+
+    // Waits until the thread has shown every change and has had time to go idle.
+    void settle() {
+        EXPECT_TRUE(eventually([&] { return thread.shownCount() == thread.changeCount(); }));
+        std::this_thread::sleep_for(50ms);
+    }
+
+    FrameThread thread;
+    KeyReadiness keys;
+    FakeDevice device;
+};
+
+TEST(FrameThread, AChangeAfterGoingIdleIsAlwaysSent) {
+    Running r;
+    for (int round = 0; round < 60; ++round) {
+        // Vary the moment of the change against the thread's way to sleep.
+        std::this_thread::sleep_for(std::chrono::microseconds(round * 331 % 20000));
+        r.thread.noteChange(true);
+        ASSERT_TRUE(eventually([&] { return r.thread.shownCount() == r.thread.changeCount(); }))
+            << "round " << round << ": a change was never sent";
+    }
+}
+
+TEST(FrameThread, AnIdleThreadSleeps) {
+    Running r;
+    r.thread.noteChange(true);
+    r.settle();
+    const long before = contextSwitches(r.device.tid());
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LE(contextSwitches(r.device.tid()) - before, 1);
+}
+
+TEST(FrameThread, AKeyNobodyReadsIsSeenOnceAndThenNotWatched) {
+    int keyboard[2];
+    ASSERT_EQ(pipe2(keyboard, O_CLOEXEC), 0);
+    Running r(keyboard[0]);
+    ASSERT_EQ(write(keyboard[1], "k", 1), 1);
+    EXPECT_TRUE(eventually([&] { return r.keys.has(KeyReadiness::kBytesWaiting); }));
+    std::this_thread::sleep_for(20ms);
+    const long before = contextSwitches(r.device.tid());
+    const long cpuBefore = cpuTicks(r.device.tid());
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LE(contextSwitches(r.device.tid()) - before, 1) << "the thread wakes for the key";
+    EXPECT_LE(cpuTicks(r.device.tid()) - cpuBefore, 1) << "the thread spins on the key";
+    r.thread.stop();
+    close(keyboard[0]);
+    close(keyboard[1]);
+}
+
+TEST(FrameThread, ABellWhoseFrameCouldNotGoOutStillRings) {
+    Running r;
+    r.settle();
+    r.device.failNextFrame();
+    r.thread.noteChange(true);
+    r.thread.requestBell();
+    ASSERT_TRUE(eventually([&] { return r.device.frames().size() >= 2; }));
+    const auto frames = r.device.frames();
+    EXPECT_TRUE(frames[0].bell);
+    EXPECT_TRUE(frames[1].bell) << "the bell was dropped with the frame that failed";
+}
+
+}  // namespace
