@@ -18,6 +18,7 @@
 #include "platform/device.h"
 #include "platform/memory_screen.h"
 #include "support/checked_screen.h"
+#include "support/expected_text.h"
 
 using namespace fuzz_support;
 
@@ -68,8 +69,13 @@ using Cells = std::vector<uint8_t>;
 
 // The screen's cells as they are now, in one buffer kept for the whole run: a fresh one of up
 // to 130 kB at every call was mapped and unmapped each time.
+// Any console call first shows what the writer keeps waiting (the start of a UTF-8 character
+// that a cputs or putch left): shown here, so that the call under test finds none.
+void showWaitingBytes() { textattr(_video.curAttr); }
+
 const Cells& snapshot() {
     static Cells cells;
+    showWaitingBytes();
     const auto& s = screen();
     cells.assign(s.cells(), s.cells() + static_cast<std::size_t>(s.columns()) * s.rows() * 2);
     return cells;
@@ -298,10 +304,13 @@ void runCall(FuzzedDataProvider& in) {
         }
         case Call::kCputs: {
             const std::string s = in.ConsumeRandomLengthString(300);
+            showWaitingBytes();
             const int last = cputs(s.c_str());
-            const std::size_t n = std::strlen(s.c_str());
-            expect(last == (n == 0 ? 0 : static_cast<unsigned char>(s[n - 1])),
-                   "cputs did not return the last character");
+            // The last character of the text as the writer reads it, or 0 for none.
+            int expected = 0;
+            forEachExpectedCharacter(std::string(s.c_str()), platform::kCodePage437,
+                                     [&](const ExpectedCharacter& c) { expected = c.code; });
+            expect(last == expected, "cputs did not return the last character");
             break;
         }
         case Call::kPutch: {

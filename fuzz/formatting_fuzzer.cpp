@@ -7,7 +7,9 @@
 // other conversions, which it hands to the C library. The screen is a capture device: it
 // concatenates the characters of every write. The writer never writes the four control codes
 // (bell, backspace, line feed, carriage return), so they are left out of the expected text, and
-// each bell must have sounded instead.
+// each bell must have sounded instead. Text is read as the writer reads it
+// (support/expected_text.h): UTF-8 characters of the input's code page are one cell, every other
+// byte one character, and the literal text mixes such characters into the random bytes.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdarg>
@@ -22,6 +24,7 @@
 #include "platform/device.h"
 #include "platform/memory_screen.h"
 #include "support/checked_screen.h"
+#include "support/expected_text.h"
 
 const char* const fuzz_support::kFuzzerName = "formatting fuzzer";
 
@@ -75,12 +78,22 @@ struct Format {
     std::vector<Kind> arguments;
 };
 
-// Literal text: any byte but NUL, a '%' only as "%%".
+// The code page of this input.
+const platform::CodePage* page = &platform::kCodePage437;
+
+// Literal text: any byte but NUL, a '%' only as "%%", and now and then a UTF-8 character, one
+// of the page's or any at all, whole or cut short.
 void appendLiteral(FuzzedDataProvider& in, Format& format) {
     for (char c : in.ConsumeRandomLengthString(40)) {
         if (c == '\0') break;
         format.text += c;
         if (c == '%') format.text += '%';
+    }
+    while (in.remaining_bytes() > 0 && in.ConsumeBool()) {
+        for (char c : fuzz_support::someUtf8Character(in, *page)) {
+            format.text += c;
+            if (c == '%') format.text += '%';
+        }
     }
 }
 
@@ -250,20 +263,27 @@ void prepareCapture() {
 }
 
 void checkCapture(const Format& format, const std::string& reference, int count, int produced,
-                  int beeps) {
+                  int beeps, int cursorReads) {
     const CaptureScreen& capture = screen();
     if (produced != count) fail("cprintf returned another count than vsnprintf", format.text);
     std::string expected;
     int bells = 0;
-    for (char c : reference) {
-        if (c == '\a') ++bells;
-        if (!isControlCode(c)) expected += c;
-    }
+    fuzz_support::forEachExpectedCharacter(
+        reference, *page, [&](const fuzz_support::ExpectedCharacter& c) {
+            if (!c.cell && c.code == '\a') ++bells;
+            if (c.cell || !isControlCode(static_cast<char>(c.code))) {
+                expected += static_cast<char>(c.code);
+            }
+        });
     if (capture.written != expected) fail("the screen got other characters", format.text);
     if (beeps != bells) fail("bells did not sound", format.text);
     const int chunks = static_cast<int>((reference.size() + kChunkSize - 1) / kChunkSize);
-    if (capture.cursorReads != 2 * chunks) fail("not handed over in chunks of 80", format.text);
+    if (cursorReads != 2 * chunks) fail("not handed over in chunks of 80", format.text);
 }
+
+// Any console call shows what the writer keeps waiting: the start of a character cut short at
+// the end.
+void showWaitingBytes() { textattr(_video.curAttr); }
 
 // The trailing 0 is an extra argument the format never reads, so a format without conversions
 // still goes through the same call.
@@ -277,11 +297,15 @@ void compare(const Format& format, Arguments... arguments) {
         if (cprintf(format.text.c_str(), arguments..., 0) != -1) {
             fail("cprintf did not fail where vsnprintf did", format.text);
         }
+        showWaitingBytes();
         return;
     }
     const int beepsBefore = screen().screen().beepCount();
     const int produced = cprintf(format.text.c_str(), arguments..., 0);
-    checkCapture(format, reference, count, produced, screen().screen().beepCount() - beepsBefore);
+    const int beeps = screen().screen().beepCount() - beepsBefore;
+    const int cursorReads = screen().cursorReads;
+    showWaitingBytes();
+    checkCapture(format, reference, count, produced, beeps, cursorReads);
 }
 
 // Strings live until the end of the input, so the pointers passed stay valid.
@@ -345,6 +369,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     _video = VideoState{};
     _wscroll = 1;
     videoStartup();
+    const int pages[] = {437, 850, 852, 866};
+    const int number = pages[in.ConsumeIntegralInRange(0, 3)];
+    if (setcodepage(number) != 0) fail("code page refused", "");
+    page = platform::codePageNumbered(number);
     while (in.remaining_bytes() > 0) {
         const Format format = makeFormat(in);
         callWithArguments(in, format, 0);

@@ -3,7 +3,9 @@
 // The input is a screen size and then a sequence of operations. Beside the sanitizers, every
 // service request is checked as it arrives: the cursor is only ever placed, and characters only
 // ever written, inside the window; and after every operation the cursor stands inside the
-// window. gotoxy and __cputn are also checked against what they must do with their arguments.
+// window. gotoxy and __cputn are also checked against what they must do with their arguments:
+// text of random bytes and UTF-8 characters, cut into writes anywhere, reaches the screen as
+// the characters it is (support/expected_text.h), no byte lost, in the input's code page.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "platform/device.h"
 #include "platform/memory_screen.h"
 #include "support/checked_screen.h"
+#include "support/expected_text.h"
 
 using namespace fuzz_support;
 
@@ -34,8 +37,11 @@ class WindowCheckingScreen final : public WatchedScreen {
         expect(count > 0, "empty write");
         expect(insideWindow(row, col) && insideWindow(row, col + count - 1),
                "characters written outside the window");
+        written.append(chars, count);
         return WatchedScreen::writeCharStrAttr(chars, count, row, col, attr, handle);
     }
+
+    std::string written;  // every character written, in order
 };
 
 WindowCheckingScreen& device() {
@@ -48,6 +54,9 @@ const platform::MemoryScreen& screen() { return device().screen(); }
 void fuzzGotoxy(FuzzedDataProvider& in) {
     const int x = someNumber(in, -2, 258);
     const int y = someNumber(in, -2, 258);
+    // gotoxy shows what the writer keeps waiting before it moves; shown here first, the cursor
+    // stands where gotoxy finds it.
+    textattr(_video.curAttr);
     const int rowBefore = screen().cursorRow();
     const int colBefore = screen().cursorColumn();
     gotoxy(x, y);
@@ -62,11 +71,35 @@ void fuzzGotoxy(FuzzedDataProvider& in) {
     }
 }
 
+const platform::CodePage* page = &platform::kCodePage437;
+
+bool isControlCode(uint8_t c) { return c == '\a' || c == '\b' || c == '\n' || c == '\r'; }
+
 void fuzzCputn(FuzzedDataProvider& in) {
-    const std::string bytes = in.ConsumeRandomLengthString(600);
-    const int last = __cputn(bytes.data(), static_cast<unsigned>(bytes.size()), 0);
-    const int expected = bytes.empty() ? 0 : static_cast<unsigned char>(bytes.back());
-    expect(last == expected, "__cputn did not return the last character");
+    std::string text = in.ConsumeRandomLengthString(600);
+    while (in.remaining_bytes() > 0 && in.ConsumeBool()) {
+        text.insert(in.ConsumeIntegralInRange<std::size_t>(0, text.size()),
+                    someUtf8Character(in, *page));
+    }
+    // Written in pieces cut anywhere (each byte on its own, at the most), then shown whole;
+    // what an earlier call left waiting is shown first.
+    textattr(_video.curAttr);
+    device().written.clear();
+    int last = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t piece = in.ConsumeIntegralInRange<std::size_t>(1, text.size() - at);
+        last = __cputn(text.data() + at, static_cast<unsigned>(piece), 0);
+        at += piece;
+    }
+    textattr(_video.curAttr);
+    std::string expected;
+    int expectedLast = 0;
+    forEachExpectedCharacter(text, *page, [&](const ExpectedCharacter& c) {
+        if (c.cell || !isControlCode(c.code)) expected += static_cast<char>(c.code);
+        expectedLast = c.code;
+    });
+    expect(device().written == expected, "the text did not reach the screen as its characters");
+    expect(last == expectedLast, "__cputn did not return the last character");
 }
 
 void fuzzCprintf(FuzzedDataProvider& in) {
@@ -170,6 +203,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     _wscroll = 1;
     videoStartup();
     expect(_video.scrCols == columns && _video.scrRows == rows, "start-up missed the screen size");
+    const int pages[] = {437, 850, 852, 866};
+    const int number = pages[in.ConsumeIntegralInRange(0, 3)];
+    expect(setcodepage(number) == 0, "code page refused");
+    page = platform::codePageNumbered(number);
     checkCursorInsideWindow(screen());
     while (in.remaining_bytes() > 0) {
         runOperation(in);

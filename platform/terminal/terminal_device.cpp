@@ -427,7 +427,11 @@ uint16_t TerminalDevice::beep(uint32_t, uint32_t duration) {
 }
 
 uint16_t TerminalDevice::toneOn(uint32_t) {
-    if (active_) frameThread_.requestBell();
+    // As a beep's: the bell follows the screen as the program left it.
+    if (active_) {
+        handCopy();
+        frameThread_.requestBell();
+    }
     return SERVICE_OK;
 }
 

@@ -256,3 +256,53 @@ TEST(StreamsOnTerminal, TheSameTerminalByAnyNameOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The output stream hands the writer runs of at most 128 bytes (a line feed takes two, as
+// carriage return and line feed): lines at that length and past it, then more text, and a UTF-8
+// character cut between two runs.
+class StdioRunBuffer : public test_support::ConsoleTest {
+  protected:
+    StdioRunBuffer() : ConsoleTest(255, 6) {}
+    void SetUp() override {
+        ConsoleTest::SetUp();
+        startUp();
+    }
+    void TearDown() override {
+        console::giveStreamsBack();
+        ConsoleTest::TearDown();
+    }
+};
+
+TEST_F(StdioRunBuffer, LinesAtAndPastTheRunsLengthThenMoreText) {
+    for (const std::size_t length : {126u, 127u, 128u, 129u, 200u, 250u}) {
+        SCOPED_TRACE(length);
+        clrscr();
+        const std::string line(length, 'x');
+        ASSERT_EQ(console::putStreamsOnConsole(console::kStdout), console::kStdout);
+        std::printf("%s\nmore", line.c_str());
+        std::fputs(line.c_str(), stdout);
+        console::giveStreamsBack();
+        EXPECT_EQ(screen.rowText(0), line + std::string(255 - length, ' '));
+        EXPECT_EQ(screen.rowText(1).substr(0, 4 + length + 1), "more" + line + " ");
+        EXPECT_EQ(screen.cursorRow(), 1);
+        EXPECT_EQ(screen.cursorColumn(), 4 + length);
+    }
+}
+
+TEST_F(StdioRunBuffer, ACharacterCutBetweenRunsIsOneCell) {
+    for (const std::size_t before : {125u, 126u, 127u}) {
+        SCOPED_TRACE(before);
+        clrscr();
+        const std::string line = std::string(before, 'x') + "\u2500\u00E9\n";
+        ASSERT_EQ(console::putStreamsOnConsole(console::kStdout), console::kStdout);
+        std::fputs(line.c_str(), stdout);
+        console::giveStreamsBack();
+        EXPECT_EQ(screen.rowText(0).substr(0, before + 3), std::string(before, 'x') + "\xC4\x82 ");
+        EXPECT_EQ(screen.cursorRow(), 1);
+        EXPECT_EQ(screen.cursorColumn(), 0);
+    }
+}
+
+}  // namespace

@@ -565,6 +565,9 @@ pid_t childWithDevice(PseudoTerminal& pty, const std::function<void(TerminalDevi
         close(ready[0]);
         // The master is the test's alone, so closing it there hangs the terminal up.
         close(pty.master());
+        // The cases expect the quit signals' default actions, whatever the test run inherited
+        // (nohup, for one, starts it with SIGHUP ignored); a case that wants one ignored says so.
+        for (const int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) signal(sig, SIG_DFL);
         if (prepare) prepare();
         std::string error;
         auto device = TerminalDevice::start({pty.slave(), pty.slave(), kTerm, 1}, &error);

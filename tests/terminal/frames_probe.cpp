@@ -1,0 +1,72 @@
+// A program on the real start-up that draws the way ported programs do, for the tests of what
+// the terminal shows and when. Its argument says what it does:
+//   redraw delay|kbhit|usleep   40 times: clrscr, then rows 1 to 20 ("frame K row R ...") with a
+//                               little work after each, then a 30 ms pause by delay, by polling
+//                               kbhit, or by usleep; then waits for a key with getch
+//   text                        a line of text, then sleep(1)
+// Before each sleep it writes the monotonic clock's time to standard error, in nanoseconds.
+#include <conio.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kFrames = 40;
+constexpr int kRows = 20;
+constexpr long kWorkNanoseconds = 50000;  // after each row: well below a still millisecond
+constexpr long kPauseNanoseconds = 30000000;
+
+long long now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// Computes in the program's own code, away from the library, for a while.
+void work(long nanoseconds) {
+    const long long until = now() + nanoseconds;
+    while (now() < until) {
+    }
+}
+
+void sayTimeAndSleep() {
+    std::fprintf(stderr, "%lld\n", now());
+    sleep(1);
+}
+
+int redraw(const char* pace) {
+    for (int k = 0; k < kFrames; ++k) {
+        clrscr();
+        for (int r = 1; r <= kRows; ++r) {
+            gotoxy(1, r);
+            cprintf("frame %2d row %2d of the picture", k, r);
+            work(kWorkNanoseconds);
+        }
+        if (std::strcmp(pace, "delay") == 0) {
+            delay(kPauseNanoseconds / 1000000);
+        } else if (std::strcmp(pace, "kbhit") == 0) {
+            const long long until = now() + kPauseNanoseconds;
+            while (now() < until) kbhit();
+        } else {
+            usleep(kPauseNanoseconds / 1000);
+        }
+    }
+    getch();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* what = argc > 1 ? argv[1] : "";
+    if (std::strcmp(what, "redraw") == 0 && argc > 2) return redraw(argv[2]);
+    if (std::strcmp(what, "text") == 0) {
+        cputs("shown before the sleep");
+        sayTimeAndSleep();
+        return 0;
+    }
+    return 2;
+}

@@ -1,0 +1,56 @@
+// What a program sends, replayed into an emulator and looked at wherever the terminal shows a
+// whole frame: after each synchronized-output closing marker, and after each read that leaves
+// no frame open (a renderer may send a short frame as one write without markers).
+#pragma once
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "emulator.h"
+
+namespace test_support {
+
+class ReplayedFrames {
+  public:
+    explicit ReplayedFrames(Emulator& vt) : vt_(vt) {}
+
+    // Feeds one read's bytes; calls `shown` at each point where a whole frame is on the screen.
+    void feed(const std::string& bytes, const std::function<void()>& shown) {
+        std::size_t fed = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            tail_.push_back(bytes[i]);
+            if (tail_.size() > kOpen.size()) tail_.erase(0, 1);
+            if (tail_ == kOpen) open_ = true;
+            if (tail_ == kClose) {
+                vt_.feed(bytes.substr(fed, i + 1 - fed));
+                fed = i + 1;
+                open_ = false;
+                shown();
+            }
+        }
+        if (fed < bytes.size()) vt_.feed(bytes.substr(fed));
+        if (!open_ && fed < bytes.size()) shown();
+    }
+
+  private:
+    static inline const std::string kOpen = "\x1b[?2026h";
+    static inline const std::string kClose = "\x1b[?2026l";
+    Emulator& vt_;
+    std::string tail_;  // the last bytes seen, as long as a marker
+    bool open_ = false;
+};
+
+// One read from `fd`, waiting at most `wait`; empty when nothing came.
+inline std::string readOnce(int fd, std::chrono::milliseconds wait) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(wait.count())) <= 0 || !(p.revents & POLLIN)) return {};
+    char buffer[65536];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+}  // namespace test_support
