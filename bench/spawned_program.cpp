@@ -77,6 +77,7 @@ bool SpawnedProgram::readSome(int milliseconds, std::string* got) {
         return false;
     }
     bytesRead_ += static_cast<uint64_t>(n);
+    answerer_.feed(master_, buffer, static_cast<std::size_t>(n));
     got->append(buffer, static_cast<std::size_t>(n));
     return true;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "pseudo_terminal.h"
 
 namespace bench {
 
@@ -43,7 +44,8 @@ class SpawnedProgram {
     std::string error_;
     pid_t pid_ = -1;
     int master_ = -1;
-    int exitFd_ = -1;  // pidfd: readable once the program has exited
+    test_support::CursorQueryAnswerer answerer_;  // a terminal answers where its cursor is
+    int exitFd_ = -1;                             // pidfd: readable once the program has exited
     bool drained_ = false;
     bool reaped_ = false;
     Clock::time_point started_{};

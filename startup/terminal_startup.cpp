@@ -75,7 +75,10 @@ class ConsoleSession {
         while (fd == -1 && errno == EINTR);
         if (fd == -1) return false;
         std::string error;
-        terminal_ = platform::terminal::TerminalDevice::start({fd, fd}, &error);
+        platform::terminal::TerminalDevice::Options options;
+        options.inputFd = options.outputFd = fd;
+        options.askCursorPosition = true;
+        terminal_ = platform::terminal::TerminalDevice::start(options, &error);
         if (!terminal_) {
             close(fd);
             return false;

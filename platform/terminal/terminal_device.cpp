@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "cursor_query.h"
 #include "locale_charset.h"
 #include "platform/device.h"
 #include "signal_events.h"
@@ -22,6 +23,9 @@ constexpr int kFallbackColumns = 80;
 constexpr int kFallbackRows = 25;
 constexpr int kExitTerminalGone = 1;
 constexpr long kNanosPerMilli = 1000000;
+// How long the start-up waits for the terminal to say where its cursor is: a terminal answers
+// in a few milliseconds, over ssh in a round trip.
+constexpr int kCursorAnswerWaitMillis = 300;
 
 // A write gives up waiting for the terminal once the terminal is handed back; a frame also for
 // a quit or stop, which the frame thread then acts on, and when the frame thread is stopping.
@@ -83,6 +87,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::start(const Options& options, st
         *error = std::string("cannot set the terminal's modes: ") + std::strerror(rc);
         return nullptr;
     }
+    if (options.askCursorPosition) device->startWhereTheCursorIs();
     device->active_ = true;
     if (!device->frameThread_.start(*device, device->input_, device->readiness_)) {
         device->active_ = false;
@@ -294,6 +299,18 @@ void TerminalDevice::restoreTerminal(bool fromSignal) {
         writeToTerminal(bytes.data(), bytes.size(), kRestoreWaitMillis, false);
     }
     applyModesFromAnyGroup(input_, original_);
+}
+
+void TerminalDevice::startWhereTheCursorIs() {
+    int row = 0, column = 0;
+    std::string typed;
+    const bool answered =
+        askCursorPosition(input_, writer_, kCursorAnswerWaitMillis, &row, &column, &typed);
+    if (answered) {
+        buffer_.setCurPos(static_cast<uint16_t>(std::min(row, buffer_.rows() - 1)),
+                          static_cast<uint16_t>(std::min(column, buffer_.columns() - 1)), 0);
+    }
+    keys_.typedAhead(typed, !answered);
 }
 
 termios TerminalDevice::runningModesNow() const {

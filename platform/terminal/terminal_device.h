@@ -50,6 +50,9 @@ class TerminalDevice final : public Device, private FrameThread::Client, private
         // Text in the screen's first attribute in light grey on black (1) rather than the
         // terminal's own colours (0); -1: as CONIO_COLORS says ("exact" for the former).
         int exactColors = -1;
+        // Ask the terminal where its cursor is, and start the screen's cursor there (the
+        // program's start-up does; a test that plays the terminal itself need not answer).
+        bool askCursorPosition = false;
     };
 
     // Reads the terminal's modes, capabilities and size, enters the running modes and starts
@@ -174,6 +177,9 @@ class TerminalDevice final : public Device, private FrameThread::Client, private
     // is sending one.
     void restoreTerminal(bool fromSignal);
     void enterModes();
+    // Asks the terminal for its cursor, puts the screen's there, and hands what was typed
+    // meanwhile to the key reader.
+    void startWhereTheCursorIs();
     void readWindowSize();
     // The terminal failed while running (EIO: hung up). Ends the program as a hang-up does, by
     // SIGHUP; where SIGHUP is ignored, with a message and status 1.

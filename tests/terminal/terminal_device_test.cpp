@@ -489,6 +489,28 @@ TEST(TerminalDevice, CtrlKeysAsKeysOnRequest) {
     }
 }
 
+// Asked to, the device starts its cursor where the terminal says its own is, and a key typed
+// before the answer is read first.
+TEST(TerminalDevice, StartsWhereTheTerminalsCursorIs) {
+    PseudoTerminal pty(30, 10);
+    pty.answerCursorQueries(false);
+    std::thread terminal([&] {
+        pty.readUntilContains("\x1b[6n");
+        pty.type("k\x1b[4;7R");
+    });
+    std::string error;
+    TerminalDevice::Options options{pty.slave(), pty.slave(), kTerm, 1};
+    options.askCursorPosition = true;
+    auto device = TerminalDevice::start(options, &error);
+    terminal.join();
+    ASSERT_NE(device, nullptr) << error;
+    EXPECT_EQ(device->buffer().cursorRow(), 3);
+    EXPECT_EQ(device->buffer().cursorColumn(), 6);
+    EXPECT_TRUE(keyWaiting(*device)) << "the key typed before the answer is waiting";
+    EXPECT_EQ(readKeyWaiting(*device).character, 'k');
+    EXPECT_FALSE(keyWaiting(*device)) << "the answer was taken for a key";
+}
+
 TEST(TerminalDevice, UnknownTerminalTypeFallsBackToAnsi) {
     PseudoTerminal pty;
     auto device = startOn(pty, "no-such-terminal-type");
