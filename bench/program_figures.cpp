@@ -20,6 +20,7 @@
 #include "clock.h"
 #include "frame_stream.h"
 #include "printed_text.h"
+#include "pseudo_terminal.h"
 
 namespace bench {
 namespace {
@@ -93,6 +94,7 @@ ProgramRun runProgram(const std::string& program, double paintSeconds) {
 
     FrameStream stream;
     PrintedText printed;
+    test_support::CursorQueryAnswerer answerer;
     Clock::time_point keyAt{}, keySent{};
     const Clock::time_point giveUpAt = start + seconds(kGiveUpSeconds);
     bool keyWritten = false, gone = false, drained = false, killed = false, framed = false;
@@ -109,6 +111,7 @@ ProgramRun runProgram(const std::string& program, double paintSeconds) {
             const ssize_t n = read(master, buffer, sizeof buffer);
             if (n > 0) {
                 stream.feed(buffer, static_cast<std::size_t>(n));
+                answerer.feed(master, buffer, static_cast<std::size_t>(n));
                 // A glyph: anything printed but a space (the opening clears the screen).
                 if (run.startToFirstGlyph < 0 &&
                     printed.feed(buffer, static_cast<std::size_t>(n)).find_first_not_of(' ') !=

@@ -425,6 +425,7 @@ struct Decision {
     std::size_t length = 0;
     bool hasKey = false;  // false: the bytes are dropped
     Keystroke key{};
+    bool cursorReport = false;  // the dropped bytes were a cursor position report
 };
 
 constexpr Decision kNeedMore{};
@@ -433,8 +434,16 @@ Decision drop(std::size_t length) { return {true, length, false, {}}; }
 
 constexpr Keystroke kEscapeKey{static_cast<uint8_t>(kEscape), kScanEscape};
 
+// ESC [ row ; column R: what a terminal answers to a cursor query (and, for row 1, what xterm
+// sends for F1 to F4 with a modifier).
+bool isCursorReport(std::string_view parameters, std::string_view intermediates, char final) {
+    if (final != 'R' || !intermediates.empty()) return false;
+    const Parameters p = parseParameters(parameters);
+    return p.valid && p.count == 2 && p.values[0] > 0 && p.values[1] > 0;
+}
+
 // ESC [ or ESC O and what follows.
-Decision decideControlSequence(std::string_view p, bool expired) {
+Decision decideControlSequence(std::string_view p, bool expired, bool dropCursorReport) {
     const bool csi = p[1] == '[';
     // ESC [ or ESC O that nothing follows is Alt+[ or Alt+O.
     const Decision alone = take(2, {0, kAsciiScanCodes[static_cast<uint8_t>(p[1])]});
@@ -465,6 +474,12 @@ Decision decideControlSequence(std::string_view p, bool expired) {
     }
     const std::string_view parameters = p.substr(2, parametersEnd - 2);
     const std::string_view intermediates = p.substr(parametersEnd, i - parametersEnd);
+    if (csi && dropCursorReport &&
+        isCursorReport(parameters, intermediates, static_cast<char>(final))) {
+        Decision report = drop(i + 1);
+        report.cursorReport = true;
+        return report;
+    }
     Keystroke key{};
     const bool known =
         csi ? csiKey(parameters, intermediates, static_cast<char>(final), &key)
@@ -473,7 +488,7 @@ Decision decideControlSequence(std::string_view p, bool expired) {
 }
 
 Decision decideEscape(std::string_view p, const std::vector<KeyDecoder::Sequence>& sequences,
-                      bool expired) {
+                      bool expired, bool dropCursorReport) {
     // The terminal's own strings first, the longest that matches; wait while a longer one may.
     std::size_t matched = 0;
     Keystroke matchedKey{};
@@ -492,7 +507,7 @@ Decision decideEscape(std::string_view p, const std::vector<KeyDecoder::Sequence
     if (matched > 0) return take(matched, matchedKey);
 
     if (p.size() == 1) return expired ? take(1, kEscapeKey) : kNeedMore;
-    if (p[1] == '[' || p[1] == 'O') return decideControlSequence(p, expired);
+    if (p[1] == '[' || p[1] == 'O') return decideControlSequence(p, expired, dropCursorReport);
     Keystroke key{};
     if (altKeyOf(static_cast<uint8_t>(p[1]), &key)) return take(2, key);
     // ESC before something that is no key with Alt: Escape, and the rest on its own.
@@ -597,7 +612,7 @@ void KeyDecoder::decide(bool expired) {
         const uint8_t front = static_cast<uint8_t>(pending_[0]);
         Decision d;
         if (front == static_cast<uint8_t>(kEscape)) {
-            d = decideEscape(pending_, sequences_, expired);
+            d = decideEscape(pending_, sequences_, expired, dropCursorReport_);
         } else if (front < kFirstNonAscii) {
             d = take(1, ofAsciiByte(front));
         } else {
@@ -612,6 +627,7 @@ void KeyDecoder::decide(bool expired) {
             return;
         }
         if (d.hasKey) keys_.push_back(d.key);
+        if (d.cursorReport) dropCursorReport_ = false;
         pending_.erase(0, d.length);
     }
 }

@@ -74,6 +74,10 @@ class KeyDecoder {
     // UTF-8 character is '?', half a sequence is dropped.
     void expire();
 
+    // The terminal's answer to a cursor query may still come (the start-up stopped waiting for
+    // it): the next ESC [ row ; column R is dropped rather than taken for a key.
+    void dropLateCursorReport() { dropCursorReport_ = true; }
+
     // The page typed characters are turned into (437 until set); '?' for one it does not hold.
     void setCodePage(const CodePage& page) { codePage_ = &page; }
 
@@ -91,6 +95,7 @@ class KeyDecoder {
     const CodePage* codePage_ = &kCodePage437;
     std::string pending_;      // undecided bytes
     bool discarding_ = false;  // inside an overlong sequence, dropped to its end
+    bool dropCursorReport_ = false;
     std::deque<Keystroke> keys_;
 };
 

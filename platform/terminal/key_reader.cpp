@@ -33,6 +33,17 @@ uint16_t KeyReader::peek(KBDKEYINFO* key, uint16_t handle) const {
     return SERVICE_OK;
 }
 
+void KeyReader::typedAhead(const std::string& bytes, bool lateCursorReport) {
+    if (lateCursorReport) decoder_.dropLateCursorReport();
+    decoder_.feed(bytes.data(), bytes.size());
+    if (decoder_.hasKey()) readiness_.set(KeyReadiness::kKeyHeld);
+    if (decoder_.awaitingMore()) {
+        // Half a sequence: a read looks for the rest, and decides it once the delay is up.
+        clock_gettime(CLOCK_MONOTONIC, &bytesPendingSince_);
+        readiness_.set(KeyReadiness::kBytesWaiting);
+    }
+}
+
 bool KeyReader::readKeyboard(int timeoutMillis) {
     pollfd ready{fd_, POLLIN, 0};
     const int rc = poll(&ready, 1, timeoutMillis);

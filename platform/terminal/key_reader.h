@@ -11,6 +11,7 @@
 #include <time.h>
 
 #include <cstdint>
+#include <string>
 
 #include "key_decoder.h"
 #include "platform/key_readiness.h"
@@ -38,6 +39,11 @@ class KeyReader {
     // `escapeDelayMillis`: how long undecided bytes wait for the next one.
     KeyReader(int fd, const KeyStrings& keys, KeyReadiness& readiness, int escapeDelayMillis,
               Owner& owner);
+
+    // Bytes read off the keyboard before the reader began (while the start-up waited for the
+    // terminal's answer): decoded first, in the order typed. With `lateCursorReport`, the
+    // terminal's answer to the cursor query may still come, and is then not taken for a key.
+    void typedAhead(const std::string& bytes, bool lateCursorReport);
 
     // A peek: the decoded keystroke, or only whether bytes wait.
     uint16_t peek(KBDKEYINFO* key, uint16_t handle) const;

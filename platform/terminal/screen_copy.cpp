@@ -1,5 +1,7 @@
 #include "screen_copy.h"
 
+#include <algorithm>
+
 namespace platform::terminal {
 
 void ScreenCopy::reserveLargest() {
@@ -30,7 +32,9 @@ void ScreenCopy::scrolledSince(const ScreenCopy& previous) {
     const bool onlyScrolls = otherRowMoves == previous.otherRowMoves &&
                              columns == previous.columns && rows == previous.rows;
     const uint64_t lines = screenScrollLines - previous.screenScrollLines;
-    scrolledUp = onlyScrolls && lines < static_cast<uint64_t>(rows) ? static_cast<int>(lines) : 0;
+    // More lines than the screen has scrolled it all away: as far as the terminal goes, a scroll
+    // of the whole screen, which takes what it showed up into its history.
+    scrolledUp = onlyScrolls ? static_cast<int>(std::min<uint64_t>(lines, rows)) : 0;
 }
 
 }  // namespace platform::terminal

@@ -25,9 +25,9 @@ struct ScreenCopy {
     uint16_t cursorColumn = 0;
     VIOCURSORINFO cursorShape{};
     // Lines the whole screen has scrolled up since the previous copy handed to the renderer
-    // (cells, marks and all, already moved in this copy); 0 when it did not, or when anything
-    // but whole-screen scrolls moved rows. The renderer may let the terminal scroll instead of
-    // resending the rows.
+    // (cells, marks and all, already moved in this copy), at most its rows; 0 when it did not,
+    // or when anything but whole-screen scrolls moved rows. The renderer may let the terminal
+    // scroll instead of resending the rows.
     int scrolledUp = 0;
     // The buffer's totals of row moves when the copy was taken (ScreenBuffer::screenScrollLines,
     // otherRowMoves), from which scrolledUp is worked out against the copy shown before.

@@ -171,8 +171,10 @@ void restorePrevious() {
     }
 }
 
+// Installs `action` for `sig`, keeping what was there in previous[sig]: one call, where a query
+// and then an install would be two for each of some sixty signals at every start.
 bool install(int sig, const struct sigaction& action, std::string* error) {
-    if (sigaction(sig, &action, nullptr) != 0) {
+    if (sigaction(sig, &action, &previous[sig]) != 0) {
         *error = std::string("cannot install a handler for ") + strsignal(sig) + ": " +
                  std::strerror(errno);
         return false;
@@ -225,16 +227,26 @@ bool installSignalHandlers(const SignalSetup& setup, std::string* error) {
         const bool event_ = contains(kEventSignals, sig);
         const bool always = contains(kAlwaysFatal, sig);
         if (!event_ && !always && !fatalByDefault(sig)) continue;
-        if (sigaction(sig, nullptr, &previous[sig]) != 0) continue;
-        bool ok = true;
-        if (event_) {
-            if (!leftIgnored(sig, previous[sig])) ok = install(sig, event, error);
-        } else if (always || previous[sig].sa_handler == SIG_DFL) {
-            ok = install(sig, fatal, error);
+        // A signal a parent may have left ignored is looked at first: it is never caught, not
+        // even for a moment.
+        if (contains(kLeftIgnored, sig)) {
+            struct sigaction now {};
+            if (sigaction(sig, nullptr, &now) != 0 || leftIgnored(sig, now)) continue;
         }
-        if (!ok) {
+        if (!event_ && !always) {
+            // A signal the system keeps for itself (a debugger's or valgrind's real-time ones)
+            // cannot be caught and is left alone.
+            if (sigaction(sig, &fatal, &previous[sig]) != 0) continue;
+            caught[sig] = true;
+        } else if (!install(sig, event_ ? event : fatal, error)) {
             restorePrevious();
             return false;
+        }
+        // A signal that only ends the process by default is left to a handler or an ignore the
+        // program already had.
+        if (!event_ && !always && previous[sig].sa_handler != SIG_DFL) {
+            sigaction(sig, &previous[sig], nullptr);
+            caught[sig] = false;
         }
     }
     // A stack overflow on the program's thread is restored too.

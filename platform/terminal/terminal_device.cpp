@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "cursor_query.h"
 #include "locale_charset.h"
 #include "platform/device.h"
 #include "signal_events.h"
@@ -22,6 +23,9 @@ constexpr int kFallbackColumns = 80;
 constexpr int kFallbackRows = 25;
 constexpr int kExitTerminalGone = 1;
 constexpr long kNanosPerMilli = 1000000;
+// How long the start-up waits for the terminal to say where its cursor is: a terminal answers
+// in a few milliseconds, over ssh in a round trip.
+constexpr int kCursorAnswerWaitMillis = 300;
 
 // A write gives up waiting for the terminal once the terminal is handed back; a frame also for
 // a quit or stop, which the frame thread then acts on, and when the frame thread is stopping.
@@ -83,6 +87,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::start(const Options& options, st
         *error = std::string("cannot set the terminal's modes: ") + std::strerror(rc);
         return nullptr;
     }
+    if (options.askCursorPosition) device->startWhereTheCursorIs();
     device->active_ = true;
     if (!device->frameThread_.start(*device, device->input_, device->readiness_)) {
         device->active_ = false;
@@ -179,6 +184,11 @@ int TerminalDevice::sendFrameLocked(int waitLimitMillis, bool concurrent) {
 }
 
 int TerminalDevice::sendCopyLocked(ScreenCopy& copy, uint64_t changes, int waitLimitMillis) {
+    if (handedOver_.load(std::memory_order_relaxed)) {
+        // A child has the terminal: nothing goes out, and the take-back repaints in full.
+        if (changes > frameThread_.shownCount()) frameThread_.shown(changes);
+        return 0;
+    }
     if (forgetTerminal_.exchange(false)) renderer_.forgetTerminal();
     const bool sameLayout = copy.columns == shownCopy_.columns && copy.rows == shownCopy_.rows;
     if (frameBufferHandedOut_.load(std::memory_order_relaxed)) {
@@ -239,7 +249,7 @@ FrameThread::FrameResult TerminalDevice::sendFrame(FrameAction action, bool bell
         case FrameAction::kNone:
             break;
     }
-    if (rc == 0 && bell) {
+    if (rc == 0 && bell && !handedOver_.load(std::memory_order_relaxed)) {
         const std::string& bellBytes = renderer_.capabilities().bell;
         rc = writeToTerminal(bellBytes.data(), bellBytes.size(), -1, true);
     }
@@ -296,6 +306,48 @@ void TerminalDevice::restoreTerminal(bool fromSignal) {
     applyModesFromAnyGroup(input_, original_);
 }
 
+bool TerminalDevice::handOver() {
+    if (!active_ || getpid() != owner_ || handedOver_) return false;
+    {
+        std::lock_guard lock(frameLock_);
+        sendFrameLocked(-1, false);
+        frame_.clear();
+        renderer_.appendRestore(frame_);
+        noteBlockShapeShown(renderer_.blockShapeShown());
+        writeToTerminal(frame_.data(), frame_.size(), kRestoreWaitMillis, false);
+        // Under the lock: a frame the frame thread sends after this sees it.
+        handedOver_ = true;
+    }
+    applyModesFromAnyGroup(input_, original_);
+    return true;
+}
+
+bool TerminalDevice::takeBack() {
+    if (!active_ || getpid() != owner_ || !handedOver_) return false;
+    enterModes();
+    {
+        std::lock_guard lock(frameLock_);
+        handedOver_ = false;
+        renderer_.forgetTerminal();
+    }
+    // The child may have moved the cursor anywhere; the program goes on from there.
+    startWhereTheCursorIs();
+    flush();
+    return true;
+}
+
+void TerminalDevice::startWhereTheCursorIs() {
+    int row = 0, column = 0;
+    std::string typed;
+    const bool answered =
+        askCursorPosition(input_, writer_, kCursorAnswerWaitMillis, &row, &column, &typed);
+    if (answered) {
+        buffer_.setCurPos(static_cast<uint16_t>(std::min(row, buffer_.rows() - 1)),
+                          static_cast<uint16_t>(std::min(column, buffer_.columns() - 1)), 0);
+    }
+    keys_.typedAhead(typed, !answered);
+}
+
 termios TerminalDevice::runningModesNow() const {
     termios modes = runningModes_;
     if (ctrlKeysAsKeys_.load()) modes.c_lflag &= ~ISIG;
@@ -349,6 +401,14 @@ bool TerminalDevice::handleSignalEvents() {
     if (const int sig = takeQuitSignal()) endBySignal(sig);
     uint32_t events = takeSignalEvents();
     if (events == 0) return false;
+    if (handedOver_) {
+        // A child has the terminal: a stop stops this process with it, and the terminal, its
+        // modes and a resume are the child's; a resize is seen at the take-back.
+        if (events & kStopRequested) actOnSignalByDefault(SIGTSTP);
+        if (const int sig = takeQuitSignal()) endBySignal(sig);
+        readWindowSize();
+        return false;
+    }
     if (events & kStopRequested) {
         restoreTerminal(true);
         actOnSignalByDefault(SIGTSTP);

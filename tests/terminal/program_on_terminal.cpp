@@ -170,6 +170,7 @@ void ProgramOnTerminal::readAvailable() {
         const ssize_t n = read(pty_.master(), buffer, sizeof buffer);
         if (n <= 0) return;
         output_.append(buffer, static_cast<std::size_t>(n));
+        answerer_.feed(pty_.master(), buffer, static_cast<std::size_t>(n));
     }
 }
 

@@ -61,6 +61,7 @@ class ProgramOnTerminal {
     int status_ = 0;
     bool ended_ = false;
     std::string output_;
+    CursorQueryAnswerer answerer_;
 };
 
 }  // namespace test_support

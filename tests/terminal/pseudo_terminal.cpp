@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace test_support {
@@ -66,6 +67,7 @@ std::string PseudoTerminal::readUntil(const std::function<bool(const std::string
         const ssize_t n = read(master_, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
+        if (answering_) answerer_.feed(master_, buffer, static_cast<std::size_t>(n));
         got.append(buffer, static_cast<std::size_t>(n));
     }
     return got;
@@ -85,6 +87,21 @@ int PseudoTerminal::readTypedByte(std::chrono::milliseconds deadline) {
         if (n < 0 && errno == EINTR) continue;
         return n == 1 ? byte : -1;
     }
+}
+
+void CursorQueryAnswerer::feed(int master, const char* data, std::size_t size) {
+    static constexpr std::string_view kQuery = "\x1b[6n";
+    static constexpr std::string_view kAnswer = "\x1b[1;1R";
+    tail_.append(data, size);
+    for (std::size_t at = tail_.find(kQuery); at != std::string::npos; at = tail_.find(kQuery)) {
+        tail_.erase(0, at + kQuery.size());
+        if (write(master, kAnswer.data(), kAnswer.size()) != static_cast<ssize_t>(kAnswer.size())) {
+            throw std::runtime_error(std::string("answering a cursor query: ") +
+                                     std::strerror(errno));
+        }
+    }
+    // What may be the start of a query that the next output completes.
+    if (tail_.size() >= kQuery.size()) tail_.erase(0, tail_.size() - (kQuery.size() - 1));
 }
 
 bool sameModes(const termios& a, const termios& b) {

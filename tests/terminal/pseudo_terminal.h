@@ -11,6 +11,17 @@
 
 namespace test_support {
 
+// Answers a program's cursor queries (ESC [ 6 n) as a terminal would, from the terminal's side
+// of a pseudo-terminal: fed everything the program sends, in any split, it types the answer
+// (row 1, column 1) after each query.
+class CursorQueryAnswerer {
+  public:
+    void feed(int master, const char* data, std::size_t size);
+
+  private:
+    std::string tail_;  // the end of the output so far, where a query may have begun
+};
+
 class PseudoTerminal {
   public:
     PseudoTerminal(int columns = 30, int rows = 10);
@@ -23,7 +34,9 @@ class PseudoTerminal {
 
     // Types `bytes` as the keyboard would.
     void type(const std::string& bytes);
-    // Reads what the device sent until `done` holds for all of it, or the deadline passes.
+    // Reads what the device sent until `done` holds for all of it, or the deadline passes,
+    // answering cursor queries on the way unless told not to (a test that answers itself).
+    void answerCursorQueries(bool answer) { answering_ = answer; }
     std::string readUntil(const std::function<bool(const std::string&)>& done,
                           std::chrono::milliseconds deadline = std::chrono::seconds(10));
     std::string readUntilContains(const std::string& wanted) {
@@ -36,6 +49,8 @@ class PseudoTerminal {
   private:
     int master_ = -1;
     int slave_ = -1;
+    CursorQueryAnswerer answerer_;
+    bool answering_ = true;
 };
 
 // Whether two sets of modes are the same in every field the device touches or could touch.

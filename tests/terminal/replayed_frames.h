@@ -11,6 +11,7 @@
 #include <string>
 
 #include "emulator.h"
+#include "pseudo_terminal.h"
 
 namespace test_support {
 
@@ -44,13 +45,17 @@ class ReplayedFrames {
     bool open_ = false;
 };
 
-// One read from `fd`, waiting at most `wait`; empty when nothing came.
+// One read from `fd`, the terminal's side of a pseudo-terminal, waiting at most `wait`; empty
+// when nothing came. A cursor query in it is answered, as a terminal would.
 inline std::string readOnce(int fd, std::chrono::milliseconds wait) {
+    static CursorQueryAnswerer answerer;
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(wait.count())) <= 0 || !(p.revents & POLLIN)) return {};
     char buffer[65536];
     const ssize_t n = read(fd, buffer, sizeof buffer);
-    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+    if (n <= 0) return {};
+    answerer.feed(fd, buffer, static_cast<std::size_t>(n));
+    return std::string(buffer, static_cast<std::size_t>(n));
 }
 
 }  // namespace test_support

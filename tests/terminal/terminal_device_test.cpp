@@ -489,6 +489,28 @@ TEST(TerminalDevice, CtrlKeysAsKeysOnRequest) {
     }
 }
 
+// Asked to, the device starts its cursor where the terminal says its own is, and a key typed
+// before the answer is read first.
+TEST(TerminalDevice, StartsWhereTheTerminalsCursorIs) {
+    PseudoTerminal pty(30, 10);
+    pty.answerCursorQueries(false);
+    std::thread terminal([&] {
+        pty.readUntilContains("\x1b[6n");
+        pty.type("k\x1b[4;7R");
+    });
+    std::string error;
+    TerminalDevice::Options options{pty.slave(), pty.slave(), kTerm, 1};
+    options.askCursorPosition = true;
+    auto device = TerminalDevice::start(options, &error);
+    terminal.join();
+    ASSERT_NE(device, nullptr) << error;
+    EXPECT_EQ(device->buffer().cursorRow(), 3);
+    EXPECT_EQ(device->buffer().cursorColumn(), 6);
+    EXPECT_TRUE(keyWaiting(*device)) << "the key typed before the answer is waiting";
+    EXPECT_EQ(readKeyWaiting(*device).character, 'k');
+    EXPECT_FALSE(keyWaiting(*device)) << "the answer was taken for a key";
+}
+
 TEST(TerminalDevice, UnknownTerminalTypeFallsBackToAnsi) {
     PseudoTerminal pty;
     auto device = startOn(pty, "no-such-terminal-type");
@@ -565,6 +587,9 @@ pid_t childWithDevice(PseudoTerminal& pty, const std::function<void(TerminalDevi
         close(ready[0]);
         // The master is the test's alone, so closing it there hangs the terminal up.
         close(pty.master());
+        // The cases expect the quit signals' default actions, whatever the test run inherited
+        // (nohup, for one, starts it with SIGHUP ignored); a case that wants one ignored says so.
+        for (const int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) signal(sig, SIG_DFL);
         if (prepare) prepare();
         std::string error;
         auto device = TerminalDevice::start({pty.slave(), pty.slave(), kTerm, 1}, &error);
@@ -1006,3 +1031,54 @@ TEST(TerminalDevice, ExitSendsACursorShapeOnlyAfterABlock) {
 }
 
 }  // namespace
+
+namespace {
+
+int unreadOutput(const PseudoTerminal& pty) {
+    int bytes = 0;
+    return ioctl(pty.master(), FIONREAD, &bytes) == 0 ? bytes : -1;
+}
+
+// Screens of cells in every colour, changed every few milliseconds, until the terminal, which
+// nobody reads, has taken all it can: the frame thread then waits in a write.
+bool stallWithFrames(TerminalDevice& device, const PseudoTerminal& pty) {
+    int last = -1;
+    for (int round = 0; round < 60; ++round) {
+        for (int step = 0; step < 40; ++step) {
+            for (uint16_t row = 0; row < 10; ++row) {
+                for (uint16_t col = 0; col < 30; ++col) {
+                    const char c = static_cast<char>('A' + (round + step + col) % 26);
+                    const auto attr = static_cast<uint8_t>(round * 7 + step + row * 30 + col);
+                    device.writeCharStrAttr(&c, 1, row, col, &attr, 0);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const int now = unreadOutput(pty);
+        if (now > 0 && now == last) return true;
+        last = now;
+    }
+    return false;
+}
+
+}  // namespace
+
+// While a frame waits for a terminal that reads nothing, a typed key is still seen; the ending
+// throws away what the terminal has not taken, so that the restore gets through at once.
+TEST(TerminalDevice, AStalledTerminalStillShowsKeysAndGetsTheRestore) {
+    PseudoTerminal pty;
+    const termios before = pty.modes();
+    auto device = startOn(pty);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(stallWithFrames(*device, pty)) << "the terminal's buffer never filled";
+    ASSERT_FALSE(keyWaiting(*device));
+    pty.type("k");
+    EXPECT_TRUE(eventually([&] { return keyWaiting(*device); })) << "the key was not seen";
+    const auto start = std::chrono::steady_clock::now();
+    device->finish();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    const std::string sent = pty.readUntil(restoreArrived, std::chrono::seconds(2));
+    EXPECT_TRUE(restoreArrived(sent)) << "the restore did not come";
+    EXPECT_TRUE(sameModes(pty.modes(), before));
+    EXPECT_EQ(pty.readTypedByte(), 'k') << "the key was not left for the shell";
+}
