@@ -19,7 +19,8 @@ constexpr int kQuietMilliseconds = 100;
 // of their bytes is what the ticks alone cost, without the start and the ending.
 constexpr int kTicks = 60;
 constexpr int kTickRepetitions = 3;
-constexpr int kEchoedKeys = 400;  // fewer than the screen holds: nothing scrolls
+constexpr double kEveryTick = 0.95;  // frames a tick that count as one for every tick
+constexpr int kEchoedKeys = 400;     // fewer than the screen holds: nothing scrolls
 constexpr int kEchoWaitMilliseconds = 1000;
 constexpr int kScrollRepetitions = 5;
 constexpr int kSyscallRepetitions = 3;
@@ -40,22 +41,30 @@ double milliseconds(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// Bytes the terminal received from the start to the end of the run; -1 when it failed.
-double bytesOfRun(const std::string& program, int ticks, std::string* error) {
+struct TickRun {
+    double bytes = -1;  // received from the start to the end of the run; -1: it failed
+    double frames = 0;  // bursts of reads
+};
+
+TickRun tickRun(const std::string& program, int ticks, std::string* error) {
     SpawnedProgram run({program, std::to_string(ticks)}, kColumns, kRows);
+    TickRun result;
     if (!run.error().empty() || !run.finish(kGiveUpSeconds)) {
         if (error->empty()) *error = program + ": " + run.error();
-        return -1;
+        return result;
     }
-    return static_cast<double>(run.bytesRead());
+    result.bytes = static_cast<double>(run.bytesRead());
+    result.frames = static_cast<double>(run.bursts());
+    return result;
 }
 
-// Bytes a tick costs: the difference between a run of 2N ticks and one of N, over N.
-double bytesPerTick(const std::string& program, std::string* error) {
-    const double shorter = bytesOfRun(program, kTicks, error);
-    const double longer = bytesOfRun(program, 2 * kTicks, error);
-    if (shorter < 0 || longer < 0) return -1;
-    return (longer - shorter) / kTicks;
+// What a tick costs: the difference between a run of 2N ticks and one of N, over N; bytes -1
+// when a run failed.
+TickRun perTick(const std::string& program, std::string* error) {
+    const TickRun shorter = tickRun(program, kTicks, error);
+    const TickRun longer = tickRun(program, 2 * kTicks, error);
+    if (shorter.bytes < 0 || longer.bytes < 0) return {};
+    return {(longer.bytes - shorter.bytes) / kTicks, (longer.frames - shorter.frames) / kTicks};
 }
 
 void addTickBytes(const Programs& programs, Table& table) {
@@ -63,21 +72,36 @@ void addTickBytes(const Programs& programs, Table& table) {
                   "a 40x20 board (Game of Life) redrawn every 16 ms, each row put again, in an "
                   "80x25 pseudo-terminal: bytes a tick, from runs of " +
                       std::to_string(kTicks) + " and " + std::to_string(2 * kTicks) + " ticks");
-    std::vector<double> ours, peer, ratios;
+    std::vector<double> ours, peer, ratios, ourFrames, peerFrames;
     std::string error;
     for (int i = 0; i < kTickRepetitions; ++i) {
-        const double o = bytesPerTick(programs.tickConio, &error);
-        const double p = bytesPerTick(programs.tickCurses, &error);
-        if (o < 0 || p < 0) continue;
-        ours.push_back(o);
-        peer.push_back(p);
-        ratios.push_back(o / p);
+        const TickRun o = perTick(programs.tickConio, &error);
+        const TickRun p = perTick(programs.tickCurses, &error);
+        if (o.bytes < 0 || p.bytes < 0) continue;
+        ours.push_back(o.bytes);
+        peer.push_back(p.bytes);
+        ratios.push_back(o.bytes / p.bytes);
+        ourFrames.push_back(o.frames);
+        peerFrames.push_back(p.frames);
     }
     if (!error.empty()) table.note("runs left out: " + error);
     if (ours.empty()) return;
     table.add("console: gotoxy + cputs of each row, delay(16)", "bytes/tick", summarize(ours));
     table.add("  ncurses: mvaddstr of each row, refresh, napms(16)", "bytes/tick", summarize(peer));
-    table.add("console / ncurses (paired runs)", "x", summarize(ratios), Goal::atMost(1, "<= 1x"));
+    // Bursts of output, told apart by a quiet gap: a tick whose picture was never sent costs
+    // nothing, so the bytes compare only where both send every tick.
+    const Summary sentOurs = summarize(ourFrames);
+    const Summary sentPeer = summarize(peerFrames);
+    const bool everyTick = sentOurs.median >= kEveryTick && sentPeer.median >= kEveryTick;
+    table.add("console / ncurses (paired runs)", "x", summarize(ratios),
+              everyTick ? Goal::atMost(1, "<= 1x") : Goal::none());
+    table.add("console: frames a tick (bursts of output)", "per tick", sentOurs);
+    table.add("  ncurses: the same", "per tick", sentPeer);
+    if (!everyTick) {
+        table.note(
+            "the goal is not judged: a frame was not sent for every tick, so the bytes "
+            "are not those of every picture");
+    }
 }
 
 struct Echoes {

@@ -78,6 +78,11 @@ bool SpawnedProgram::readSome(int milliseconds, std::string* got) {
     }
     bytesRead_ += static_cast<uint64_t>(n);
     answerer_.feed(master_, buffer, static_cast<std::size_t>(n));
+    const Clock::time_point now = Clock::now();
+    if (bursts_ == 0 || now - lastRead_ > std::chrono::milliseconds(kBurstGapMilliseconds)) {
+        ++bursts_;
+    }
+    lastRead_ = now;
     got->append(buffer, static_cast<std::size_t>(n));
     return true;
 }

@@ -26,6 +26,10 @@ class SpawnedProgram {
     const std::string& error() const { return error_; }
     Clock::time_point started() const { return started_; }
     uint64_t bytesRead() const { return bytesRead_; }
+    // Runs of reads with less than kBurstGapMilliseconds between them: the frames a program
+    // that pauses between its pictures sent, however many writes each took.
+    uint64_t bursts() const { return bursts_; }
+    static constexpr int kBurstGapMilliseconds = 4;
 
     // Waits up to `milliseconds` for bytes and appends what one read gives to `got`; false when
     // nothing came in that time or the terminal's other end is closed.
@@ -52,6 +56,8 @@ class SpawnedProgram {
     Clock::time_point exited_{};
     int exitStatus_ = -1;
     uint64_t bytesRead_ = 0;
+    uint64_t bursts_ = 0;
+    Clock::time_point lastRead_{};
 };
 
 // The path of a program built beside the running benchmark; empty when it is not there.

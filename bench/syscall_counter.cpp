@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "pseudo_terminal.h"
+
 namespace bench {
 namespace {
 
@@ -50,12 +52,14 @@ std::string bytesWritten(pid_t tid, const __ptrace_syscall_info& info) {
     return {};
 }
 
-// Keeps the terminal's buffer from filling while the program runs: the counted program may
-// write before the text.
-void drain(int master) {
+// Keeps the terminal's buffer from filling while the program runs (the counted program may
+// write before the text), and answers where the cursor is, as a terminal does.
+void drain(int master, test_support::CursorQueryAnswerer& answerer) {
     char buffer[4096];
     pollfd fd{master, POLLIN, 0};
-    while (poll(&fd, 1, 0) > 0 && read(master, buffer, sizeof buffer) > 0) {
+    ssize_t n;
+    while (poll(&fd, 1, 0) > 0 && (n = read(master, buffer, sizeof buffer)) > 0) {
+        answerer.feed(master, buffer, static_cast<std::size_t>(n));
     }
 }
 
@@ -96,13 +100,14 @@ SyscallCount countSyscallsUntilWritten(const std::string& program, const std::st
     ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
 
     bool found = false;
+    test_support::CursorQueryAnswerer answerer;
     for (;;) {
         const pid_t tid = waitpid(-1, &status, __WALL);
         if (tid < 0) {
             if (errno == EINTR) continue;
             break;  // every thread is gone
         }
-        drain(master);
+        drain(master, answerer);
         if (WIFEXITED(status) || WIFSIGNALED(status)) {
             if (tid == pid) break;
             continue;

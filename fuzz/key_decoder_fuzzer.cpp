@@ -91,14 +91,14 @@ int controlScanCode(int character) {
     }
 }
 
-// Character 0: the extended keys alone and with Shift, Ctrl or Alt, Alt with a key of the
-// layout, Ctrl+2, Shift+Tab, Alt+Backspace, Alt+Enter and Alt+Tab.
+// Character 0: the extended keys (keypad 5 among them) alone and with Shift, Ctrl or Alt, Alt with
+// a key of the layout, Ctrl+2, Shift+Tab, Alt+Backspace, Alt+Enter and Alt+Tab.
 std::set<int> extendedScanCodes() {
     std::set<int> codes = {3, 0x0E, 0x0F, 0x1C, 0xA5};
     const int navigation[][4] = {
         {72, 72, 141, 152}, {80, 80, 145, 160}, {75, 75, 115, 155}, {77, 77, 116, 157},
         {71, 71, 119, 151}, {79, 79, 117, 159}, {73, 73, 132, 153}, {81, 81, 118, 161},
-        {82, 82, 146, 162}, {83, 83, 147, 163},
+        {82, 82, 146, 162}, {83, 83, 147, 163}, {76, 76, 143, 76},
     };
     for (const auto& key : navigation) codes.insert(std::begin(key), std::end(key));
     for (int f = 0; f < 10; ++f) {

@@ -68,6 +68,14 @@ class ConsoleSession {
 
     bool onTerminal() const { return terminal_ != nullptr; }
 
+    // Without a terminal the console's copy of its text waits in stdout's buffer: it goes out
+    // before a child writes to the same descriptor.
+    bool handOver() {
+        if (!terminal_) return std::fflush(stdout) == 0;
+        return terminal_->handOver();
+    }
+    bool takeBack() { return !terminal_ || terminal_->takeBack(); }
+
   private:
     bool startOnTerminal() {
         int fd;
@@ -113,4 +121,8 @@ extern const char glyphs_terminal_startup;
 [[gnu::used]] const char glyphs_terminal_startup = 1;
 
 int conio_on_terminal(void) { return session.onTerminal() ? 1 : 0; }
+
+int conio_hand_over(void) { return session.handOver() ? 0 : -1; }
+
+int conio_take_back(void) { return session.takeBack() ? 0 : -1; }
 }

@@ -208,6 +208,15 @@ int conio_ctrl_keys(int as_keys);
  * end). 0 on the memory screen of conio_memscreen.h too. */
 int conio_on_terminal(void);
 
+/* For a program that starts a child another way than system() (popen, fork and exec):
+ * conio_hand_over() gives the terminal to the user's way of working (the last frame sent,
+ * colours reset, the cursor shown, the user's terminal modes), and conio_take_back() takes it
+ * back (the console's modes, the cursor where the child left it, the whole screen drawn again).
+ * 0 on success, -1 when there was nothing to hand over or take back. system() does both around
+ * the command. */
+int conio_hand_over(void);
+int conio_take_back(void);
+
 /* Output through the writer. putch returns c; cputs the last character written. */
 int putch(int c);
 int cputs(const char* s);

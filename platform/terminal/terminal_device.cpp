@@ -184,6 +184,11 @@ int TerminalDevice::sendFrameLocked(int waitLimitMillis, bool concurrent) {
 }
 
 int TerminalDevice::sendCopyLocked(ScreenCopy& copy, uint64_t changes, int waitLimitMillis) {
+    if (handedOver_.load(std::memory_order_relaxed)) {
+        // A child has the terminal: nothing goes out, and the take-back repaints in full.
+        if (changes > frameThread_.shownCount()) frameThread_.shown(changes);
+        return 0;
+    }
     if (forgetTerminal_.exchange(false)) renderer_.forgetTerminal();
     const bool sameLayout = copy.columns == shownCopy_.columns && copy.rows == shownCopy_.rows;
     if (frameBufferHandedOut_.load(std::memory_order_relaxed)) {
@@ -244,7 +249,7 @@ FrameThread::FrameResult TerminalDevice::sendFrame(FrameAction action, bool bell
         case FrameAction::kNone:
             break;
     }
-    if (rc == 0 && bell) {
+    if (rc == 0 && bell && !handedOver_.load(std::memory_order_relaxed)) {
         const std::string& bellBytes = renderer_.capabilities().bell;
         rc = writeToTerminal(bellBytes.data(), bellBytes.size(), -1, true);
     }
@@ -299,6 +304,36 @@ void TerminalDevice::restoreTerminal(bool fromSignal) {
         writeToTerminal(bytes.data(), bytes.size(), kRestoreWaitMillis, false);
     }
     applyModesFromAnyGroup(input_, original_);
+}
+
+bool TerminalDevice::handOver() {
+    if (!active_ || getpid() != owner_ || handedOver_) return false;
+    {
+        std::lock_guard lock(frameLock_);
+        sendFrameLocked(-1, false);
+        frame_.clear();
+        renderer_.appendRestore(frame_);
+        noteBlockShapeShown(renderer_.blockShapeShown());
+        writeToTerminal(frame_.data(), frame_.size(), kRestoreWaitMillis, false);
+        // Under the lock: a frame the frame thread sends after this sees it.
+        handedOver_ = true;
+    }
+    applyModesFromAnyGroup(input_, original_);
+    return true;
+}
+
+bool TerminalDevice::takeBack() {
+    if (!active_ || getpid() != owner_ || !handedOver_) return false;
+    enterModes();
+    {
+        std::lock_guard lock(frameLock_);
+        handedOver_ = false;
+        renderer_.forgetTerminal();
+    }
+    // The child may have moved the cursor anywhere; the program goes on from there.
+    startWhereTheCursorIs();
+    flush();
+    return true;
 }
 
 void TerminalDevice::startWhereTheCursorIs() {
@@ -366,6 +401,14 @@ bool TerminalDevice::handleSignalEvents() {
     if (const int sig = takeQuitSignal()) endBySignal(sig);
     uint32_t events = takeSignalEvents();
     if (events == 0) return false;
+    if (handedOver_) {
+        // A child has the terminal: a stop stops this process with it, and the terminal, its
+        // modes and a resume are the child's; a resize is seen at the take-back.
+        if (events & kStopRequested) actOnSignalByDefault(SIGTSTP);
+        if (const int sig = takeQuitSignal()) endBySignal(sig);
+        readWindowSize();
+        return false;
+    }
     if (events & kStopRequested) {
         restoreTerminal(true);
         actOnSignalByDefault(SIGTSTP);

@@ -75,6 +75,16 @@ class TerminalDevice final : public Device, private FrameThread::Client, private
     // Sends the difference now, from the calling thread.
     void flush();
 
+    // For a child program that uses the terminal (system(), popen, fork and exec): sends the
+    // last frame, resets the colours, shows the cursor in the user's shape and puts the user's
+    // modes back. Until takeBack nothing is sent, and a stop or resume leaves the terminal to
+    // the child. False when the device is not running or has handed it over already.
+    bool handOver();
+    // Takes the terminal back from the child: the running modes again, the console's cursor
+    // where the child left the terminal's (as the terminal answers), and a repaint in full that
+    // assumes nothing about what the terminal shows.
+    bool takeBack();
+
     uint16_t getMode(VIOMODEINFO* mode, uint16_t handle) override {
         return buffer_.getMode(mode, handle);
     }
@@ -216,7 +226,8 @@ class TerminalDevice final : public Device, private FrameThread::Client, private
     std::atomic<bool> forgetTerminal_{false};  // resized or resumed: repaint in full
     std::atomic<int> windowColumns_;
     std::atomic<int> windowRows_;
-    std::atomic<bool> active_{false};  // between start and finish, while the terminal is there
+    std::atomic<bool> active_{false};      // between start and finish, while the terminal is there
+    std::atomic<bool> handedOver_{false};  // a child has the terminal: nothing is sent
 
     // The program's thread alone reads keys.
     KeyReader keys_;

@@ -60,6 +60,11 @@ extern "C" {
 
 int conio_on_terminal(void) { return 0; }
 
+// No terminal to hand over: a child writes where it writes.
+int conio_hand_over(void) { return 0; }
+
+int conio_take_back(void) { return 0; }
+
 int memscreen_install(int columns, int rows) {
     platform::MemoryScreen* screen = nullptr;
     try {

@@ -5,7 +5,8 @@
 #   public_names_test.sh manual <source dir> <header>...
 # Each header is given as <include folder>:<name under it> (…/platform/include:platform/services.h).
 # exports: the functions and variables of the headers are exactly the global names of
-#   package/conio.map, and exactly what libconio.so exports.
+#   package/conio.map (with the C library's names the map lists as defined in their place), and
+#   exactly what libconio.so exports.
 # manual: every function, variable and public macro of the headers has a page in man/ (its own or
 #   a link page), every page renders without a warning, has the usual sections, and names only
 #   pages that exist.
@@ -74,7 +75,11 @@ awk -v ours="$ours" '
 
 exports() {
   local map=$source/package/conio.map
-  awk '$2 != "macro" { print $1 }' "$work/declared" | sort -u >"$work/names"
+  # The C library's names that the library defines in their place, in the map's group so
+  # marked: exported, though no header of ours declares them.
+  awk '/The C library.s, defined in its place/ { on = 1; next } /\/\*|local:/ { on = 0 }
+       on && /;/ { gsub(/[ \t;]/, ""); print }' "$map" >"$work/replaced"
+  { awk '$2 != "macro" { print $1 }' "$work/declared"; cat "$work/replaced"; } | sort -u >"$work/names"
   sed -n '/global:/,/local:/p' "$map" | grep -oE '^[[:space:]]*[A-Za-z_][A-Za-z0-9_]*;' |
     tr -d ' ;\t' | sort >"$work/listed"
   nm -D --defined-only "$library" | awk '$2 != "A" { sub(/@.*/, "", $3); print $3 }' | sort -u \

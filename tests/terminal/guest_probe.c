@@ -1,6 +1,8 @@
-/* A C program on the real start-up that writes without clearing the screen, as a ported program
- * does, for the tests in a real shell:
- *   lines N     writes "line 1" to "line N", each ending in CR LF, then exits 0 */
+/* A C program on the real start-up that does what ported programs do, for the tests in a real
+ * shell and on a pseudo-terminal:
+ *   lines N         writes "line 1" to "line N", each ending in CR LF, then exits 0
+ *   system COMMAND  writes HELLO at the top-left, runs system(COMMAND), writes HELLO there again
+ *                   and "status S" (what system returned) on the third row, then exits 0 */
 #include <conio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,6 +12,17 @@ int main(int argc, char** argv) {
         const int count = atoi(argv[2]);
         int i;
         for (i = 1; i <= count; ++i) cprintf("line %d\r\n", i);
+        return 0;
+    }
+    if (argc == 3 && strcmp(argv[1], "system") == 0) {
+        int status;
+        gotoxy(1, 1);
+        cputs("HELLO");
+        status = system(argv[2]);
+        gotoxy(1, 1);
+        cputs("HELLO");
+        gotoxy(1, 3);
+        cprintf("status %d", status);
         return 0;
     }
     return 2;
