@@ -29,7 +29,7 @@ void gotoxy(int x, int y) {
     const unsigned row = _video.winTop + static_cast<unsigned>(y) - 1u;
     if (row >= _video.winTop && row <= _video.winBottom && col >= _video.winLeft &&
         col <= _video.winRight) {
-        __movecursor(static_cast<int>(col), static_cast<int>(row));
+        VioSetCurPos(static_cast<uint16_t>(row), static_cast<uint16_t>(col), 0);
     }
 }
 

@@ -5,6 +5,7 @@
 // that neither wraps nor scrolls, as every glyph of the painter is, takes a short way that
 // makes the same calls; everything else goes through the general loop.
 #include <algorithm>
+#include <array>
 
 #include "state.h"
 #include "text_copy.h"
@@ -48,9 +49,17 @@ int rowsBack(int step, int row) {
     return std::max(1, std::min(row - _video.winBottom, step));
 }
 
-bool isControl(unsigned char c) {
+constexpr bool isControl(unsigned char c) {
     return c == kBell || c == kBackspace || c == kLineFeed || c == kCarriageReturn;
 }
+
+// The characters the short way takes: ASCII, but for the four control codes. One load instead
+// of five tests on the glyph's path.
+constexpr auto kPlainAscii = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0; c < kFirstNonAscii; ++c) plain[c] = !isControl(static_cast<unsigned char>(c));
+    return plain;
+}();
 
 // One character: a control code acts, anything else joins the run; `cell`: it is a character
 // decoded from UTF-8, shown as a cell whatever its code.
@@ -169,9 +178,9 @@ int __cputn(const char* s, unsigned n, int /*ignored*/) {
     cursorAt(&col, &row);
     // Left of the last column, the step to the next one cannot wrap; on or above the bottom row,
     // nothing scrolls. An ASCII character with nothing waiting before it is itself.
-    if (n == 1 && static_cast<unsigned char>(s[0]) < kFirstNonAscii &&
-        console::pendingText.count == 0 && !isControl(static_cast<unsigned char>(s[0])) &&
-        col < _video.winRight && row <= _video.winBottom) [[likely]] {
+    if (n == 1 && kPlainAscii[static_cast<unsigned char>(s[0])] &&
+        console::pendingText.count == 0 && col < _video.winRight && row <= _video.winBottom)
+        [[likely]] {
         const uint8_t attr = _video.curAttr;
         VioWrtCharStrAtt(s, 1, static_cast<uint16_t>(row), static_cast<uint16_t>(col), &attr, 0);
         moveCursor(col + 1, row);

@@ -4,6 +4,7 @@
 //                               little work after each, then a 30 ms pause by delay, by polling
 //                               kbhit, or by usleep; then waits for a key with getch
 //   text                        a line of text, then sleep(1)
+//   buffer                      a word stored straight into VioGetBuf's buffer, then sleep(1)
 // Before each sleep it writes the monotonic clock's time to standard error, in nanoseconds.
 #include <conio.h>
 #include <time.h>
@@ -11,6 +12,8 @@
 
 #include <cstdio>
 #include <cstring>
+
+#include "platform/services.h"
 
 namespace {
 
@@ -65,6 +68,20 @@ int main(int argc, char** argv) {
     if (std::strcmp(what, "redraw") == 0 && argc > 2) return redraw(argv[2]);
     if (std::strcmp(what, "text") == 0) {
         cputs("shown before the sleep");
+        sayTimeAndSleep();
+        return 0;
+    }
+    if (std::strcmp(what, "buffer") == 0) {
+        void* buffer = nullptr;
+        uint16_t length = 0;
+        if (VioGetBuf(&buffer, &length, 0) != 0) return 2;
+        // Row 3, columns 10 to 13 of the 80-column screen: each cell a character and an attribute.
+        volatile uint8_t* cells = static_cast<uint8_t*>(buffer) + (3 * 80 + 10) * 2;
+        const char word[] = "WORD";
+        for (int i = 0; i < 4; ++i) {
+            cells[2 * i] = static_cast<uint8_t>(word[i]);
+            cells[2 * i + 1] = 0x0E;
+        }
         sayTimeAndSleep();
         return 0;
     }

@@ -197,7 +197,8 @@ bool readUntilShown(PseudoTerminal& pty, Emulator& vt,
     return false;
 }
 
-// Text written before a sleep is on the screen within half a second, while the program sleeps.
+// Text written before a sleep, and a word stored straight into the video buffer (cells no call
+// wrote) before a sleep: each is on the screen within half a second, while the program sleeps.
 TEST(ProgramFrames, WhatIsWrittenBeforeASleepShowsDuringIt) {
     const struct {
         const char* what;
@@ -205,6 +206,7 @@ TEST(ProgramFrames, WhatIsWrittenBeforeASleepShowsDuringIt) {
         const char* text;
     } cases[] = {
         {"text", 0, "shown before the sleep"},
+        {"buffer", 3, "          WORD"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
