@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <iostream>
 #include <string>
 
 #include "conio.h"
@@ -55,6 +56,13 @@ const Way kWays[] = {
      [](const std::string& s) {
          console::putStreamsOnConsole(console::kStdout);
          std::printf("%s", s.c_str());
+         console::giveStreamsBack();
+     }},
+    {"coutEachByte",
+     [](const std::string& s) {
+         console::putStreamsOnConsole(console::kStdout);
+         for (char c : s) std::cout << c;
+         std::cout.flush();
          console::giveStreamsBack();
      }},
 };
