@@ -180,9 +180,10 @@ void frame(Session& s) {
     std::string out;
     s.copy.take(s.screen, false);
     s.copy.scrolledSince(s.shown);
-    // Scrolls of the whole screen by fewer lines than it has are told; anything else is not.
-    const bool told = s.scrolledUp > 0 && s.scrolledUp < s.screen.rows();
-    if (s.copy.scrolledUp != (told ? s.scrolledUp : 0)) fail("the copy's scroll count");
+    // Scrolls of the whole screen are told, at most as many lines as it has; anything else
+    // that moved rows is not.
+    const int told = s.scrolledUp > 0 ? std::min(s.scrolledUp, s.screen.rows()) : 0;
+    if (s.copy.scrolledUp != told) fail("the copy's scroll count");
     s.scrolledUp = 0;
     s.renderer.renderFrame(s.copy, s.windowColumns, s.windowRows, out);
     s.shown = s.copy;

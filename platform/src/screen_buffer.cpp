@@ -249,7 +249,7 @@ uint16_t ScreenBuffer::scroll(uint16_t top, uint16_t left, uint16_t bottom, uint
         fillCells(cellNumber(r, left), width, fill);
 
     const bool wholeScreen = up && top == 0 && left == 0 && lastRow == rows_ - 1 &&
-                             width == static_cast<std::size_t>(columns_) && shift < height;
+                             width == static_cast<std::size_t>(columns_);
     if (wholeScreen) {
         storeRelaxed(screenScrollLines_, screenScrollLines_ + shift);
     } else if (shift > 0) {

@@ -111,10 +111,12 @@ TEST(ScreenBuffer, RowMovesAreCountedAsWholeScreenScrollsOrOthers) {
     EXPECT_EQ(buffer.screenScrollLines(), 3u);
     EXPECT_EQ(buffer.otherRowMoves(), 0u);
     buffer.scrollUp(0, 0, 3, 5, 0, kFill, 0);  // moves nothing
-    buffer.scrollUp(0, 0, 3, 5, 4, kFill, 0);  // blanks it: no rows kept to scroll
+    buffer.scrollUp(0, 0, 3, 5, 9, kFill, 0);  // the whole screen away: its 4 lines
+    EXPECT_EQ(buffer.screenScrollLines(), 7u);
     buffer.scrollUp(1, 0, 3, 5, 1, kFill, 0);
+    buffer.scrollUp(0, 1, 3, 5, 1, kFill, 0);
     buffer.scrollDown(0, 0, 3, 5, 1, kFill, 0);
-    EXPECT_EQ(buffer.screenScrollLines(), 3u);
+    EXPECT_EQ(buffer.screenScrollLines(), 7u);
     EXPECT_EQ(buffer.otherRowMoves(), 3u);
 }
 
