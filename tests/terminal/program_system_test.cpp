@@ -82,9 +82,11 @@ TEST(ProgramSystem, ChildSeesTheUsersModes) {
     EXPECT_EQ(run.rows[2].substr(0, 8), "status 0");
 }
 
-// A command's status is what the C library's system gives for it.
+// A command's status is what the C library's system gives for it; the caller ignores SIGINT and
+// SIGQUIT while the command runs (here sent to it by the command), as the C library's does.
 TEST(ProgramSystem, StatusIsTheCLibrarys) {
-    for (const char* command : {"exit 3", "kill -TERM $$", "no-such-command-here 2>/dev/null"}) {
+    for (const char* command : {"exit 3", "kill -TERM $$", "no-such-command-here 2>/dev/null",
+                                "kill -INT $PPID; kill -QUIT $PPID; exit 4"}) {
         SCOPED_TRACE(command);
         const int expected = std::system(command);
         const SystemRun run = runSystem(command);
