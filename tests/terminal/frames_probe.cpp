@@ -2,7 +2,9 @@
 // the terminal shows and when. Its argument says what it does:
 //   redraw delay|kbhit|usleep   40 times: clrscr, then rows 1 to 20 ("frame K row R ...") with a
 //                               little work after each, then a 30 ms pause by delay, by polling
-//                               kbhit, or by usleep; then waits for a key with getch
+//                               kbhit, or by usleep; then waits for a key with getch. A picture
+//                               whose drawing stood still for 0.8 ms between two rows (the
+//                               program off the CPU) is named on standard error, 'stalled K'
 //   text                        a line of text, then sleep(1)
 //   buffer                      a word stored straight into VioGetBuf's buffer, then sleep(1)
 // Before each sleep it writes the monotonic clock's time to standard error, in nanoseconds.
@@ -21,6 +23,7 @@ constexpr int kFrames = 40;
 constexpr int kRows = 20;
 constexpr long kWorkNanoseconds = 50000;  // after each row: well below a still millisecond
 constexpr long kPauseNanoseconds = 30000000;
+constexpr long kStalledNanoseconds = 800000;
 
 long long now() {
     timespec t{};
@@ -43,11 +46,17 @@ void sayTimeAndSleep() {
 int redraw(const char* pace) {
     for (int k = 0; k < kFrames; ++k) {
         clrscr();
+        long long changed = now(), longestStill = 0;
         for (int r = 1; r <= kRows; ++r) {
             gotoxy(1, r);
             cprintf("frame %2d row %2d of the picture", k, r);
+            const long long t = now();
+            if (t - changed > longestStill) longestStill = t - changed;
+            changed = t;
             work(kWorkNanoseconds);
         }
+        // Taken off the CPU for a while, the drawing stood still long enough for a frame.
+        if (longestStill > kStalledNanoseconds) std::fprintf(stderr, "stalled %d\n", k);
         if (std::strcmp(pace, "delay") == 0) {
             delay(kPauseNanoseconds / 1000000);
         } else if (std::strcmp(pace, "kbhit") == 0) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "emulator.h"
@@ -229,7 +230,9 @@ TEST(ProgramFrames, WhatIsWrittenBeforeASleepShowsDuringIt) {
 class RedrawLoop : public ::testing::TestWithParam<const char*> {};
 
 // clrscr, 20 rows with work between them, a pause: whatever makes the pause, the terminal shows
-// only whole pictures, never going back, and at last the final one.
+// only whole pictures, never going back, and at last the final one. A picture half drawn may
+// show only where the probe was off the CPU in the middle of drawing it, long enough for the
+// screen to stand still as if it paused.
 TEST_P(RedrawLoop, ShowsNoHalfDrawnPicture) {
     PseudoTerminal pty(kColumns, kRows);
     ProgramOnTerminal program(pty, {kProbe, "redraw", GetParam()});
@@ -238,6 +241,7 @@ TEST_P(RedrawLoop, ShowsNoHalfDrawnPicture) {
     constexpr int kLast = 39;
     int shownPicture = -1, frameCount = 0;
     std::string failure;
+    std::map<int, std::string> halfDrawn;  // by picture, the first such frame
     const auto giveUp = Clock::now() + 20s;
     while (failure.empty() && shownPicture < kLast && Clock::now() < giveUp) {
         frames.feed(readOnce(pty.master(), 50ms), [&] {
@@ -266,7 +270,10 @@ TEST_P(RedrawLoop, ShowsNoHalfDrawnPicture) {
             std::string screen;
             for (int r = 0; r < 21; ++r) screen += "\n  |" + rowText(vt, r);
             if (!whole) {
-                failure = "frame " + std::to_string(frameCount) + " is half drawn:" + screen;
+                // Blank, it is the next picture just begun.
+                const int drawing = picture >= 0 ? picture : shownPicture + 1;
+                halfDrawn.emplace(
+                    drawing, "frame " + std::to_string(frameCount) + " is half drawn:" + screen);
             } else if (picture < shownPicture) {
                 failure = "frame " + std::to_string(frameCount) + " goes back:" + screen;
             } else {
@@ -278,6 +285,12 @@ TEST_P(RedrawLoop, ShowsNoHalfDrawnPicture) {
     ASSERT_TRUE(program.waitWhileReading());
     EXPECT_EQ(failure, "");
     EXPECT_EQ(shownPicture, kLast) << "the last picture never showed";
+    const std::string said = program.errors();
+    for (const auto& [picture, frame] : halfDrawn) {
+        const bool stalled =
+            said.find("stalled " + std::to_string(picture) + "\n") != std::string::npos;
+        EXPECT_TRUE(stalled) << frame;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PacedBy, RedrawLoop, ::testing::Values("delay", "kbhit", "usleep"));
