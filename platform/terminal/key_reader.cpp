@@ -42,6 +42,9 @@ void KeyReader::typedAhead(const std::string& bytes, bool lateCursorReport) {
         clock_gettime(CLOCK_MONOTONIC, &bytesPendingSince_);
         readiness_.set(KeyReadiness::kBytesWaiting);
     }
+    // Bytes the frame thread saw arrive may have been these, or a child's keys: when nothing
+    // waits now, peeks say so and the keyboard is watched again.
+    keystrokeTaken();
 }
 
 bool KeyReader::readKeyboard(int timeoutMillis) {

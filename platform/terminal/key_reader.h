@@ -40,9 +40,10 @@ class KeyReader {
     KeyReader(int fd, const KeyStrings& keys, KeyReadiness& readiness, int escapeDelayMillis,
               Owner& owner);
 
-    // Bytes read off the keyboard before the reader began (while the start-up waited for the
-    // terminal's answer): decoded first, in the order typed. With `lateCursorReport`, the
-    // terminal's answer to the cursor query may still come, and is then not taken for a key.
+    // Bytes read off the keyboard behind the reader's back (while the start-up, or a take-back
+    // from a child, waited for the terminal's answer): decoded first, in the order typed. With
+    // `lateCursorReport`, the terminal's answer to the cursor query may still come, and is then not
+    // taken for a key.
     void typedAhead(const std::string& bytes, bool lateCursorReport);
 
     // A peek: the decoded keystroke, or only whether bytes wait.

@@ -24,8 +24,10 @@ constexpr int kFallbackRows = 25;
 constexpr int kExitTerminalGone = 1;
 constexpr long kNanosPerMilli = 1000000;
 // How long the start-up waits for the terminal to say where its cursor is: a terminal answers
-// in a few milliseconds, over ssh in a round trip.
-constexpr int kCursorAnswerWaitMillis = 300;
+// in a few milliseconds, over ssh in a round trip. An answer later than this comes as bytes a
+// peek counts as a key (a polling program would take it for a keypress), so the bound is
+// generous; only a terminal that never answers pays it in full.
+constexpr int kCursorAnswerWaitMillis = 1000;
 
 // A write gives up waiting for the terminal once the terminal is handed back; a frame also for
 // a quit or stop, which the frame thread then acts on, and when the frame thread is stopping.

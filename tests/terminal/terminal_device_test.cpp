@@ -534,6 +534,29 @@ TEST(TerminalDevice, StartsWhereTheTerminalsCursorIs) {
     EXPECT_FALSE(keyWaiting(*device)) << "the answer was taken for a key";
 }
 
+// A child reads the keys typed while it has the terminal; after the take-back no key is waiting,
+// and one typed then is seen.
+TEST(TerminalDevice, KeysTheChildReadIsNoKeyAfterTheTakeBack) {
+    PseudoTerminal pty(30, 10);
+    auto device = startOn(pty);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->handOver());
+    EXPECT_FALSE(device->handOver()) << "handed over twice";
+    // The child has the user's modes: a line, which it reads whole.
+    pty.type("abc\n");
+    // The frame thread sees the bytes arrive; the child takes them.
+    EXPECT_TRUE(eventually([&] { return keyWaiting(*device); }));
+    char taken[4];
+    ASSERT_EQ(read(pty.slave(), taken, sizeof taken), 4);
+    std::thread terminal([&] { pty.readUntilContains("\x1b[6n"); });
+    ASSERT_TRUE(device->takeBack());
+    terminal.join();
+    EXPECT_FALSE(keyWaiting(*device)) << "the child's keys still count as waiting";
+    pty.type("z");
+    EXPECT_TRUE(eventually([&] { return keyWaiting(*device); })) << "a key typed now is not seen";
+    EXPECT_EQ(readKeyWaiting(*device).character, 'z');
+}
+
 TEST(TerminalDevice, UnknownTerminalTypeFallsBackToAnsi) {
     PseudoTerminal pty;
     auto device = startOn(pty, "no-such-terminal-type");
