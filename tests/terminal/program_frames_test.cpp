@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 
 #include "emulator.h"
@@ -242,6 +243,7 @@ TEST_P(RedrawLoop, ShowsNoHalfDrawnPicture) {
     int shownPicture = -1, frameCount = 0;
     std::string failure;
     std::map<int, std::string> halfDrawn;  // by picture, the first such frame
+    std::set<int> pictures;
     const auto giveUp = Clock::now() + 20s;
     while (failure.empty() && shownPicture < kLast && Clock::now() < giveUp) {
         frames.feed(readOnce(pty.master(), 50ms), [&] {
@@ -278,6 +280,7 @@ TEST_P(RedrawLoop, ShowsNoHalfDrawnPicture) {
                 failure = "frame " + std::to_string(frameCount) + " goes back:" + screen;
             } else {
                 shownPicture = picture;
+                pictures.insert(picture);
             }
         });
     }
@@ -285,6 +288,11 @@ TEST_P(RedrawLoop, ShowsNoHalfDrawnPicture) {
     ASSERT_TRUE(program.waitWhileReading());
     EXPECT_EQ(failure, "");
     EXPECT_EQ(shownPicture, kLast) << "the last picture never showed";
+    // A wait in delay sends the picture waiting at once, so none of them is left out.
+    if (std::string(GetParam()) == "delay") {
+        EXPECT_EQ(pictures.size(), static_cast<std::size_t>(kLast + 1))
+            << "pictures left out: " << kLast + 1 - static_cast<int>(pictures.size());
+    }
     const std::string said = program.errors();
     for (const auto& [picture, frame] : halfDrawn) {
         const bool stalled =
