@@ -34,7 +34,8 @@ void textmode(int mode) {
 
 void delay(unsigned ms) {
     console::settleText();
-    // The terminal device keeps the screen current from its own thread while this one sleeps.
+    // The device shows the screen before it sleeps; without one the wait is still kept.
+    if (DosSleep(ms) == SERVICE_OK) return;
     timespec left{static_cast<time_t>(ms / kMillisecondsPerSecond),
                   static_cast<long>(ms % kMillisecondsPerSecond) * kNanosecondsPerMillisecond};
     while (nanosleep(&left, &left) == -1 && errno == EINTR) {

@@ -93,6 +93,7 @@ class WatchedScreen : public platform::Device {
     uint16_t beep(uint32_t frequency, uint32_t duration) override {
         return screen_.beep(frequency, duration);
     }
+    uint16_t sleep(uint32_t milliseconds) override { return screen_.sleep(milliseconds); }
     uint16_t toneOn(uint32_t frequency) override { return screen_.toneOn(frequency); }
     uint16_t toneOff() override { return screen_.toneOff(); }
 

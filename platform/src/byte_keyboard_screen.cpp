@@ -67,9 +67,11 @@ uint16_t ByteKeyboardScreen::readKey(KBDKEYINFO* key, uint16_t wait, uint16_t ha
     return SERVICE_OK;
 }
 
-uint16_t ByteKeyboardScreen::beep(uint32_t, uint32_t duration) {
-    timespec wanted{static_cast<time_t>(duration / 1000),
-                    static_cast<long>(duration % 1000) * 1000000L};
+uint16_t ByteKeyboardScreen::beep(uint32_t, uint32_t duration) { return sleep(duration); }
+
+uint16_t ByteKeyboardScreen::sleep(uint32_t milliseconds) {
+    timespec wanted{static_cast<time_t>(milliseconds / 1000),
+                    static_cast<long>(milliseconds % 1000) * 1000000L};
     while (nanosleep(&wanted, &wanted) == -1 && errno == EINTR) {
     }
     return SERVICE_OK;

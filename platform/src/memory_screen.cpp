@@ -1,5 +1,7 @@
 #include "platform/memory_screen.h"
 
+#include <thread>
+
 namespace platform {
 
 uint16_t MemoryScreen::peekKey(KBDKEYINFO* key, uint16_t handle) {
@@ -38,6 +40,11 @@ uint16_t MemoryScreen::readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) 
 
 uint16_t MemoryScreen::beep(uint32_t frequency, uint32_t duration) {
     beeps_.push_back({frequency, duration});
+    return SERVICE_OK;
+}
+
+uint16_t MemoryScreen::sleep(uint32_t milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     return SERVICE_OK;
 }
 

@@ -43,6 +43,7 @@ class NullDevice final : public Device {
     uint16_t getCodePage(uint16_t*, uint16_t) override { return SERVICE_NO_DEVICE; }
     uint16_t setCodePage(uint16_t, uint16_t) override { return SERVICE_NO_DEVICE; }
     uint16_t beep(uint32_t, uint32_t) override { return SERVICE_NO_DEVICE; }
+    uint16_t sleep(uint32_t) override { return SERVICE_NO_DEVICE; }
     uint16_t toneOn(uint32_t) override { return SERVICE_NO_DEVICE; }
     uint16_t toneOff() override { return SERVICE_NO_DEVICE; }
     uint16_t setCtrlKeys(bool, uint16_t) override { return SERVICE_NO_DEVICE; }
@@ -154,6 +155,8 @@ uint16_t VioSetCp(uint16_t, uint16_t codePage, uint16_t handle) {
 uint16_t DosBeep(uint32_t frequency, uint32_t duration) {
     return current->beep(frequency, duration);
 }
+
+uint16_t DosSleep(uint32_t milliseconds) { return current->sleep(milliseconds); }
 
 uint16_t DosToneOn(uint32_t frequency) { return current->toneOn(frequency); }
 

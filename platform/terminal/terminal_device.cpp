@@ -492,6 +492,14 @@ uint16_t TerminalDevice::beep(uint32_t, uint32_t duration) {
     return SERVICE_OK;
 }
 
+uint16_t TerminalDevice::sleep(uint32_t milliseconds) {
+    // A sleep is a wait: what the program left goes out at once, not when the screen is still.
+    if (active_) waitBegins();
+    sleepMilliseconds(milliseconds);
+    if (active_) waitEnds();
+    return SERVICE_OK;
+}
+
 uint16_t TerminalDevice::toneOn(uint32_t) {
     // As a beep's: the bell follows the screen as the program left it.
     if (active_) {

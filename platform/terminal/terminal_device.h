@@ -136,6 +136,7 @@ class TerminalDevice final : public Device, private FrameThread::Client, private
     // into codes in it.
     uint16_t setCodePage(uint16_t codePage, uint16_t handle) override;
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
+    uint16_t sleep(uint32_t milliseconds) override;
     // A terminal can neither hold a tone nor give it a pitch: the bell rings once as it starts,
     // and nothing waits.
     uint16_t toneOn(uint32_t frequency) override;

@@ -50,8 +50,9 @@ TEST_F(Sound, ATuneIsRecordedNoteByNote) {
         EXPECT_GE(beeps[i].milliseconds, tune[i].ms);
         EXPECT_LE(beeps[i].milliseconds, longest[i]);
     }
-    const Calls expected{"DosToneOn(440)", "DosToneOff()", "DosToneOn(660)", "DosToneOff()",
-                         "DosToneOn(880)", "DosToneOff()", "DosToneOff()"};
+    const Calls expected{"DosToneOn(440)", "DosSleep(40)", "DosToneOff()",   "DosToneOn(660)",
+                         "DosSleep(10)",   "DosToneOff()", "DosToneOn(880)", "DosSleep(25)",
+                         "DosToneOff()",   "DosToneOff()"};
     EXPECT_EQ(device.calls, expected);
 }
 

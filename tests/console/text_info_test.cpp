@@ -77,10 +77,17 @@ TEST_F(TextInfo, NamesHaveTheirClassicValues) {
 }
 
 TEST_F(TextInfo, DelaySleepsAtLeastThatLong) {
-    const auto start = std::chrono::steady_clock::now();
+    device.clearCalls();
+    auto start = std::chrono::steady_clock::now();
     delay(30);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
     delay(0);
+    EXPECT_EQ(device.calls, (test_support::Calls{"DosSleep(30)", "DosSleep(0)"}));
+    // A device that cannot sleep: delay still waits the whole time.
+    device.scriptCodes("DosSleep", {SERVICE_DEVICE_ERROR});
+    start = std::chrono::steady_clock::now();
+    delay(30);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
     // Past a whole second: the seconds and the milliseconds both count.
     const auto longStart = std::chrono::steady_clock::now();
     delay(1500);

@@ -147,6 +147,11 @@ uint16_t RecordingDevice::beep(uint32_t frequency, uint32_t duration) {
     return screen_.beep(frequency, duration);
 }
 
+uint16_t RecordingDevice::sleep(uint32_t milliseconds) {
+    if (auto rc = record("DosSleep", join(milliseconds))) return *rc;
+    return screen_.sleep(milliseconds);
+}
+
 uint16_t RecordingDevice::toneOn(uint32_t frequency) {
     if (auto rc = record("DosToneOn", join(frequency))) return *rc;
     return screen_.toneOn(frequency);

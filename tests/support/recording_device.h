@@ -68,6 +68,7 @@ class RecordingDevice : public platform::Device {
     uint16_t getCodePage(uint16_t* codePage, uint16_t handle) override;
     uint16_t setCodePage(uint16_t codePage, uint16_t handle) override;
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
+    uint16_t sleep(uint32_t milliseconds) override;
     uint16_t toneOn(uint32_t frequency) override;
     uint16_t toneOff() override;
 

@@ -380,6 +380,29 @@ TEST(TerminalDevice, BeepKeepsItsDuration) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
 }
 
+// A sleep is a wait: the screen the program left is on the terminal while it lasts, and the
+// program waits the whole time asked.
+TEST(TerminalDevice, SleepShowsTheScreenAndKeepsItsDuration) {
+    PseudoTerminal pty;
+    auto device = startOn(pty);
+    ASSERT_NE(device, nullptr);
+    writeHeart(*device, 1, 2);
+    std::atomic<bool> slept{false};
+    std::chrono::steady_clock::duration took{};
+    std::thread sleeper([&] {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(device->sleep(500), SERVICE_OK);
+        took = std::chrono::steady_clock::now() - start;
+        slept = true;
+    });
+    const std::string sent = pty.readUntilContains(kHeart);
+    const bool shownDuringTheSleep = !slept;
+    sleeper.join();
+    EXPECT_NE(sent.find(kHeart), std::string::npos);
+    EXPECT_TRUE(shownDuringTheSleep);
+    EXPECT_GE(took, std::chrono::milliseconds(500));
+}
+
 // A device started with ESCDELAY as given (nullptr: unset).
 std::unique_ptr<TerminalDevice> startWithEscapeDelay(const PseudoTerminal& pty, const char* delay) {
     if (delay != nullptr) {

@@ -68,6 +68,7 @@ class ByteKeyboardScreen final : public Device {
     }
     // Nothing to sound; the program waits the duration as the service does.
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
+    uint16_t sleep(uint32_t milliseconds) override;
     // Nothing to sound, and a tone waits for nothing.
     uint16_t toneOn(uint32_t) override { return SERVICE_OK; }
     uint16_t toneOff() override { return SERVICE_OK; }

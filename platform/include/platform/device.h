@@ -42,6 +42,7 @@ class Device {
     virtual uint16_t getCodePage(uint16_t* codePage, uint16_t handle) = 0;
     virtual uint16_t setCodePage(uint16_t codePage, uint16_t handle) = 0;
     virtual uint16_t beep(uint32_t frequency, uint32_t duration) = 0;
+    virtual uint16_t sleep(uint32_t milliseconds) = 0;
     virtual uint16_t toneOn(uint32_t frequency) = 0;
     virtual uint16_t toneOff() = 0;
 

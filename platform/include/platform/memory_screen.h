@@ -76,6 +76,8 @@ class MemoryScreen final : public Device {
     }
     // Beeps and tones are recorded (beeps()), a tone when it ends, with the time it sounded.
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
+    // Sleeps for real: a tone's recorded length is the time the program waited.
+    uint16_t sleep(uint32_t milliseconds) override;
     uint16_t toneOn(uint32_t frequency) override;
     uint16_t toneOff() override;
 

@@ -99,6 +99,9 @@ uint16_t VioGetCp(uint16_t reserved, uint16_t* codePage, uint16_t handle);
 uint16_t VioSetCp(uint16_t reserved, uint16_t codePage, uint16_t handle);
 /* A beep of frequency Hz for duration ms; returns when it is over. */
 uint16_t DosBeep(uint32_t frequency, uint32_t duration);
+/* Waits at least milliseconds ms. A device that shows its screen elsewhere shows it as it stands
+ * before the wait. */
+uint16_t DosSleep(uint32_t milliseconds);
 /* A tone of frequency Hz that sounds until DosToneOff (or the next DosToneOn); neither waits. */
 uint16_t DosToneOn(uint32_t frequency);
 uint16_t DosToneOff(void);
