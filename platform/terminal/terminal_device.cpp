@@ -89,11 +89,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::start(const Options& options, st
         *error = std::string("cannot set the terminal's modes: ") + std::strerror(rc);
         return nullptr;
     }
-    if (options.askCursorPosition) {
-        device->startWhereTheCursorIs();
-        // The terminal's cursor is where the screen's now is: that is no change to send.
-        device->frameThread_.shown(device->frameThread_.changeCount());
-    }
+    if (options.askCursorPosition) device->startWhereTheCursorIs();
     device->active_ = true;
     if (!device->frameThread_.start(*device, device->input_, device->readiness_)) {
         device->active_ = false;
