@@ -217,6 +217,24 @@ void ScreenBuffer::markRows(int top, int bottom, int left, int width) {
     }
 }
 
+void ScreenBuffer::moveMarksUp(int shift) {
+    const std::size_t width = static_cast<std::size_t>(columns_);
+    for (int row = 0; row + shift < rows_; ++row) {
+        const int from = row + shift;
+        if (loadRelaxed(rowMarked_[from])) {
+            storeRelaxed(rowMarked_[row], uint8_t{1});
+            continue;
+        }
+        // Only rows that hold cells never written come here: the shell's lines, a few at most.
+        for (std::size_t c = 0; c < width; ++c) {
+            storeRelaxed(marks_[cellNumber(row, 0) + c],
+                         loadRelaxed(marks_[cellNumber(from, 0) + c]));
+        }
+        storeRelaxed(rowMarked_[row], uint8_t{0});
+    }
+    markRows(std::max(rows_ - shift, 0), rows_ - 1, 0, columns_);
+}
+
 uint16_t ScreenBuffer::scroll(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
                               uint16_t lines, const uint8_t* cell, uint16_t handle, bool up) {
     if (uint16_t rc = checkPosition(top, left, handle)) return rc;
@@ -255,7 +273,13 @@ uint16_t ScreenBuffer::scroll(uint16_t top, uint16_t left, uint16_t bottom, uint
     } else if (shift > 0) {
         storeRelaxed(otherRowMoves_, otherRowMoves_ + 1);
     }
-    if (watched()) markRows(top, lastRow, left, static_cast<int>(width));
+    if (watched()) {
+        if (wholeScreen) {
+            moveMarksUp(shift);
+        } else {
+            markRows(top, lastRow, left, static_cast<int>(width));
+        }
+    }
     noteChange();
     return SERVICE_OK;
 }

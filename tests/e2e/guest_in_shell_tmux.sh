@@ -42,4 +42,9 @@ eventually prompt_on 24 || fail "no prompt on the last row after thirty lines"
 rows
 [ "${shown[0]}" = "line 7" ] || fail "the top row is '${shown[0]}', not 'line 7'"
 [ "${shown[23]}" = "line 30" ] || fail "row 23 is '${shown[23]}', not 'line 30'"
+# The terminal scrolled too: the shell's lines went up into the pane's history, rather than
+# being written over. (The program's first lines went by within one frame, so the terminal never
+# showed them.)
+history=$(tmux_ capture-pane -p -t guest -S -40 -E -1)
+grep -qx 'c' <<<"$history" || fail "the shell's line 'c' did not go up into the pane's history"
 echo "ok: output starts where the shell left the cursor and scrolls the shell's lines up"

@@ -104,6 +104,30 @@ TEST(ScreenBuffer, AWatchedBufferMarksWhatItsWritesChangeAndTellsEachChange) {
     EXPECT_EQ(notice.changes(), 5u);
 }
 
+// What the terminal showed before the program (a shell's lines) scrolls up with the program's
+// text: the marks go up with the rows, and only the rows left at the bottom become written.
+TEST(ScreenBuffer, AWholeScreenScrollTakesTheMarksUpWithTheRows) {
+    ScreenBuffer buffer(4, 4);
+    Notice notice;
+    buffer.watchWrites(notice);
+    const uint8_t attr = 7;
+    buffer.writeCharStrAttr("ab", 2, 2, 1, &attr, 0);    // part of row 2
+    buffer.writeCharStrAttr("wxyz", 4, 3, 0, &attr, 0);  // all of row 3
+    buffer.scrollUp(0, 0, 3, 3, 1, kFill, 0);
+    std::vector<uint8_t> marks(buffer.cellCount());
+    buffer.copyMarks(marks.data(), false);
+    const std::vector<uint8_t> once = {0, 0, 0, 0,  //
+                                       0, 1, 1, 0,  //
+                                       1, 1, 1, 1,  //
+                                       1, 1, 1, 1};
+    EXPECT_EQ(marks, once);
+    buffer.scrollUp(0, 0, 3, 3, 2, kFill, 0);
+    buffer.copyMarks(marks.data(), true);
+    const std::vector<uint8_t> thrice(buffer.cellCount(), 1);
+    EXPECT_EQ(marks, thrice);
+    EXPECT_TRUE(buffer.written(0, 0));
+}
+
 TEST(ScreenBuffer, RowMovesAreCountedAsWholeScreenScrollsOrOthers) {
     ScreenBuffer buffer(6, 4);
     buffer.scrollUp(0, 0, 3, 5, 1, kFill, 0);

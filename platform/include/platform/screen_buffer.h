@@ -184,6 +184,10 @@ class ScreenBuffer final {
     void fillCells(std::size_t start, std::size_t count, uint16_t value);
     void markRun(std::size_t start, std::size_t count);
     void markRows(int top, int bottom, int left, int width);
+    // A whole-screen scroll up by `shift` rows: the marks go up with their rows, so a cell the
+    // program never wrote stays unwritten (the terminal scrolls what it shows there), and the
+    // rows left at the bottom are marked.
+    void moveMarksUp(int shift);
     void noteChange() {
         if (notice_ != nullptr) notice_->noteChange();
     }
