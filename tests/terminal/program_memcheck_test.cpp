@@ -16,13 +16,15 @@ namespace {
 constexpr const char* kGlyph = "\xe2\x99\xa6";  // ♦, one of the four glyphs
 
 // A whole run, from start-up to the key that ends it, under memcheck: no error, and no block
-// left allocated at exit but the run-time caches named in run_time_caches.supp.
+// left allocated at exit but the run-time caches named in run_time_caches.supp. Valgrind runs
+// one thread at a time; its fair scheduling lets the frame thread in while the painter's thread
+// never blocks (without it the first frame took from 20 s to over 90 s).
 TEST(ProgramMemcheck, WholeRunHasNoErrorsAndNoLeaks) {
     PseudoTerminal pty(80, 25);
-    ProgramOnTerminal program(pty,
-                              {VALGRIND_PATH, "--quiet", "--error-exitcode=99", "--leak-check=full",
-                               "--show-leak-kinds=all", "--errors-for-leak-kinds=all",
-                               "--suppressions=" VALGRIND_SUPPRESSIONS, GLYPHS_PATH});
+    ProgramOnTerminal program(
+        pty, {VALGRIND_PATH, "--quiet", "--fair-sched=yes", "--error-exitcode=99",
+              "--leak-check=full", "--show-leak-kinds=all", "--errors-for-leak-kinds=all",
+              "--suppressions=" VALGRIND_SUPPRESSIONS, GLYPHS_PATH});
     ASSERT_TRUE(program.readUntilContains(kGlyph)) << "no glyph painted: " << program.errors();
     pty.type("q");
     ASSERT_TRUE(program.waitWhileReading(false, std::chrono::seconds(120)))
