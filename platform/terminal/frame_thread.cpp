@@ -214,9 +214,8 @@ void FrameThread::run() {
             continue;
         }
         // With nothing to wait for, the thread sleeps until it is rung, so it must be seen idle
-        // first; so too with nothing unshown while it sleeps only until its next look at the
-        // buffer, or the program's next change would wait for that look.
-        if ((timeout < 0 || moment.changes == moment.shown) && goIdle()) timeout = 0;
+        // first.
+        if (timeout < 0 && goIdle()) timeout = 0;
     }
     altStack_.stopUsing();
 }
