@@ -17,6 +17,13 @@ KeyReader::KeyReader(int fd, const KeyStrings& keys, KeyReadiness& readiness, in
       owner_(owner),
       escapeDelayMillis_(escapeDelayMillis) {}
 
+void KeyReader::checkSeenBytes() {
+    // The frame thread saw bytes arrive, but a read waiting beside it may have taken them since:
+    // the keyboard is asked again (not read: a key only peeked at stays the terminal's, for the
+    // shell after the program), so a peek never answers a key that a read would then wait for.
+    if (!decoder_.hasKey() && readiness_.has(KeyReadiness::kBytesWaiting)) keystrokeTaken();
+}
+
 uint16_t KeyReader::peek(KBDKEYINFO* key, uint16_t handle) const {
     if (handle != 0) return SERVICE_BAD_HANDLE;
     if (key == nullptr) return SERVICE_BAD_ARGUMENT;

@@ -46,7 +46,11 @@ class KeyReader {
     // taken for a key.
     void typedAhead(const std::string& bytes, bool lateCursorReport);
 
-    // A peek: the decoded keystroke, or only whether bytes wait.
+    // Whether the bytes the frame thread saw arrive are still there, so the next peek knows
+    // whether a key waits.
+    void checkSeenBytes();
+    // A peek: the decoded keystroke, or only that one is coming (half a sequence, or bytes not
+    // read yet).
     uint16_t peek(KBDKEYINFO* key, uint16_t handle) const;
     // Reads and decodes one keystroke. KBD_WAIT blocks in poll() until one comes, telling the
     // owner each time it blocks; KBD_NOWAIT returns at once, without KEY_STATUS_WAITING when

@@ -453,7 +453,11 @@ uint16_t TerminalDevice::setCodePage(uint16_t codePage, uint16_t handle) {
 
 uint16_t TerminalDevice::peekKey(KBDKEYINFO* key, uint16_t handle) {
     // A frame is due while the program keeps drawing: this poll is a pause to show.
-    if (active_ && readiness_.has(KeyReadiness::kFrameWanted)) handCopy();
+    if (active_) {
+        if (readiness_.has(KeyReadiness::kFrameWanted)) handCopy();
+        // While a child has the terminal, its keys are its own.
+        if (!handedOver_.load(std::memory_order_relaxed)) keys_.checkSeenBytes();
+    }
     return keys_.peek(key, handle);
 }
 

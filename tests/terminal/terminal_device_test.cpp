@@ -18,6 +18,7 @@
 #include "emulator.h"
 #include "expected_cell.h"
 #include "platform/device.h"
+#include "platform/key_readiness.h"
 #include "pseudo_terminal.h"
 #include "terminal/palette.h"
 
@@ -480,6 +481,27 @@ TEST(TerminalDevice, SplitArrowKeyWithinTheEscapeDelayIsOneKey) {
         EXPECT_EQ(keys, c.keys);
         EXPECT_FALSE(keyWaiting(*device));
     }
+}
+
+// Bytes the frame thread saw arrive but that were read elsewhere before the program looked (by a
+// read waiting beside it, or another reader of the terminal) are not a key: a peek must not
+// promise one that a read would then wait for, and the keyboard is watched again.
+TEST(TerminalDevice, BytesSeenThenTakenElsewhereAreNoKey) {
+    PseudoTerminal pty;
+    auto device = startOn(pty);
+    ASSERT_NE(device, nullptr);
+    const platform::KeyReadiness* readiness = device->directKeys();
+    ASSERT_NE(readiness, nullptr);
+    pty.type("q");
+    ASSERT_TRUE(eventually([&] { return readiness->has(platform::KeyReadiness::kBytesWaiting); }));
+    char taken = 0;
+    ASSERT_EQ(read(pty.slave(), &taken, 1), 1);
+    EXPECT_EQ(taken, 'q');
+    EXPECT_FALSE(keyWaiting(*device));
+    EXPECT_FALSE(readiness->keyMayWait());
+    pty.type("x");
+    EXPECT_TRUE(eventually([&] { return keyWaiting(*device); }));
+    EXPECT_EQ(readKeyWaiting(*device).character, 'x');
 }
 
 // Ctrl+C, Ctrl+Z and Ctrl+\ raise their signals until the program asks for them as keys (or
