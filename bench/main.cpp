@@ -46,6 +46,8 @@ bool parseOptions(int argc, char** argv, bench::Options* options) {
         {"count", required_argument, nullptr, 'c'},
         // Only the programs beside their peers (parts 8 to 11), for a quick look.
         {"peers-only", no_argument, nullptr, 'o'},
+        // Only the real program's starts (part 4), for its start-up and first frame.
+        {"program-only", no_argument, nullptr, 'g'},
         {nullptr, 0, nullptr, 0},
     };
     bool ok = true;
@@ -72,6 +74,9 @@ bool parseOptions(int argc, char** argv, bench::Options* options) {
             case 'o':
                 options->peersOnly = true;
                 break;
+            case 'g':
+                options->programOnly = true;
+                break;
             default:
                 ok = false;
                 break;
@@ -80,7 +85,7 @@ bool parseOptions(int argc, char** argv, bench::Options* options) {
     if (ok && optind == argc) return true;
     std::fprintf(stderr,
                  "usage: %s [--repetitions N>=%d] [--seconds S per repetition, at most %g] "
-                 "[--runs N>=%d] [--program PATH] [--peers-only]\n",
+                 "[--runs N>=%d] [--program PATH] [--peers-only] [--program-only]\n",
                  argv[0], kMinRepetitions, kMaxRepetitionSeconds, kMinProgramRuns);
     return false;
 }
@@ -100,6 +105,11 @@ int main(int argc, char** argv) {
     bench::Table table;
     if (options.peersOnly) {
         bench::addPeerFigures(options, table);
+        table.print(stdout);
+        return 0;
+    }
+    if (options.programOnly && !options.program.empty()) {
+        bench::addProgramFigures(options, 0, table);
         table.print(stdout);
         return 0;
     }
