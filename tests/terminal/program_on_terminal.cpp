@@ -142,6 +142,24 @@ bool ProgramOnTerminal::waitUntilStopped(std::chrono::milliseconds deadline) {
         deadline);
 }
 
+bool ProgramOnTerminal::waitUntilCaught(int sig, std::chrono::milliseconds deadline) {
+    const std::string status = "/proc/" + std::to_string(pid_) + "/status";
+    return eventually(
+        [&] {
+            readAvailable();
+            // "SigCgt:" and the caught signals in hexadecimal, signal n as bit n - 1.
+            std::ifstream in(status);
+            std::string line;
+            while (std::getline(in, line)) {
+                if (line.rfind("SigCgt:", 0) != 0) continue;
+                const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+                return ((caught >> (sig - 1)) & 1) != 0;
+            }
+            return false;
+        },
+        deadline);
+}
+
 void ProgramOnTerminal::readUntilQuiet(std::chrono::milliseconds quiet) {
     std::size_t size = output_.size();
     for (;;) {

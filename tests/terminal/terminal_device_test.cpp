@@ -726,8 +726,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalDeviceSignal,
                                            SignalCase{"IntStuck", SIGINT, stuckOutsideTheServices}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Whether `sig` has a handler now.
+bool caught(int sig) {
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    return now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN;
+}
+
 // Signals ignored when the program starts (under nohup, say) stay ignored while it runs and
-// after it.
+// after it: the quit signals, one the program may raise itself (SIGPIPE) and those caught only
+// once the start-up is over (SIGUSR1, a real-time signal).
 class TerminalDeviceIgnoredSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(TerminalDeviceIgnoredSignal, StaysIgnored) {
@@ -740,6 +748,8 @@ TEST_P(TerminalDeviceIgnoredSignal, StaysIgnored) {
         PseudoTerminal pty;
         auto device = startOn(pty);
         ASSERT_NE(device, nullptr);
+        // The start-up is over once the signals it leaves for later are caught.
+        ASSERT_TRUE(eventually([] { return caught(SIGVTALRM); })) << "SIGVTALRM never caught";
         sigaction(sig, nullptr, &during);
         device->finish();
         sigaction(sig, nullptr, &after);
@@ -750,8 +760,13 @@ TEST_P(TerminalDeviceIgnoredSignal, StaysIgnored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalDeviceIgnoredSignal,
-                         ::testing::Values(SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         ::testing::Values(SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGPIPE,
+                                           SIGUSR1, SIGRTMIN + 2),
+                         [](const auto& info) {
+                             return info.param == SIGRTMIN + 2
+                                        ? std::string("RTMIN2")
+                                        : std::string(sigabbrev_np(info.param));
+                         });
 
 // A handler the program installs after start-up is its own for good: the signal reaches it
 // alone while the device runs, and finishing puts nothing back over it.
