@@ -66,6 +66,10 @@ ProgramOnTerminal::ProgramOnTerminal(PseudoTerminal& pty, const std::vector<std:
     waitFor_ = fork();
     if (waitFor_ == 0) {
         setsid();
+        // The program starts with the ending signals' default actions, whatever the test run
+        // inherited: a shell without job control starts a background run with SIGINT and
+        // SIGQUIT ignored, nohup with SIGHUP ignored, and an ignored signal stays ignored.
+        for (const int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) signal(sig, SIG_DFL);
         // A blocked signal stays blocked across exec, as when a parent blocks it.
         sigset_t blocked;
         sigemptyset(&blocked);
