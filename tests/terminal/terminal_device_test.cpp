@@ -741,9 +741,12 @@ class TerminalDeviceIgnoredSignal : public ::testing::TestWithParam<int> {};
 TEST_P(TerminalDeviceIgnoredSignal, StaysIgnored) {
     const int sig = GetParam();
     struct sigaction ignore {
-    }, saved{}, during{}, after{};
+    }, saved{}, during{}, after{}, byDefault{}, witnessSaved{};
     ignore.sa_handler = SIG_IGN;
+    byDefault.sa_handler = SIG_DFL;
     ASSERT_EQ(sigaction(sig, &ignore, &saved), 0);
+    // The witness of the start-up's end: caught then, as its action is the default.
+    ASSERT_EQ(sigaction(SIGVTALRM, &byDefault, &witnessSaved), 0);
     {
         PseudoTerminal pty;
         auto device = startOn(pty);
@@ -755,6 +758,7 @@ TEST_P(TerminalDeviceIgnoredSignal, StaysIgnored) {
         sigaction(sig, nullptr, &after);
     }
     sigaction(sig, &saved, nullptr);
+    sigaction(SIGVTALRM, &witnessSaved, nullptr);
     EXPECT_EQ(during.sa_handler, SIG_IGN) << strsignal(sig) << " was caught while running";
     EXPECT_EQ(after.sa_handler, SIG_IGN) << strsignal(sig) << " after the finish";
 }
