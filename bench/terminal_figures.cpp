@@ -92,10 +92,10 @@ double idleCpuShare(const TerminalDrain& drain, double seconds) {
 
 // The bytes of a frame that repaints every cell of `screen` on a terminal whose content is
 // unknown: what a frame of that screen costs at most.
-Repaint fullRepaint(const platform::ScreenBuffer& screen, int fd) {
+Repaint fullRepaint(const platform::ScreenBuffer& screen) {
     platform::terminal::Capabilities caps;
     std::string error;
-    if (!platform::terminal::loadCapabilities(kTerm, fd, &caps, &error)) fail(error);
+    if (!platform::terminal::loadCapabilities(kTerm, &caps, &error)) fail(error);
     platform::terminal::Renderer renderer(caps, true);
     platform::terminal::ScreenCopy copy;
     copy.take(screen, false);
@@ -135,7 +135,7 @@ TerminalRun paintOnTerminal(test_support::PseudoTerminal& pty, TerminalDrain& dr
     run.frames = drain.settle();
     run.clock = drain.frameClock();
     run.idleShareKeyWaiting = idleCpuShare(drain, kIdleSeconds);
-    const Repaint repaint = fullRepaint(device->buffer(), pty.slave());
+    const Repaint repaint = fullRepaint(device->buffer());
     run.fullRepaint = repaint.bytes;
     run.fullRepaintSeconds = repaint.seconds;
 

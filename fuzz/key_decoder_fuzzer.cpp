@@ -183,7 +183,7 @@ const KeyDecoder& freshDecoder(std::size_t index) {
         for (const char* term : kTerms) {
             Capabilities caps;
             std::string error;
-            if (!platform::terminal::loadCapabilities(term, -1, &caps, &error)) fail(error.c_str());
+            if (!platform::terminal::loadCapabilities(term, &caps, &error)) fail(error.c_str());
             made.emplace_back(caps.keys);
         }
         return made;

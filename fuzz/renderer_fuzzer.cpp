@@ -81,12 +81,12 @@ std::vector<Capabilities> loadAllCapabilities() {
         Capabilities caps;
         std::string error;
         // loadCapabilities falls back to ANSI for an unknown type; that would fuzz less.
-        if (!platform::terminal::loadTerminfo(term, -1)) {
+        if (!platform::terminal::loadTerminfo(term)) {
             std::fprintf(stderr, "renderer fuzzer: terminfo does not know %s\n", term);
             std::abort();
         }
         platform::terminal::unloadTerminfo();
-        if (!platform::terminal::loadCapabilities(term, -1, &caps, &error)) {
+        if (!platform::terminal::loadCapabilities(term, &caps, &error)) {
             std::fprintf(stderr, "renderer fuzzer: %s: %s\n", term, error.c_str());
             std::abort();
         }

@@ -85,6 +85,7 @@ class ConsoleSession {
         std::string error;
         platform::terminal::TerminalDevice::Options options;
         options.inputFd = options.outputFd = fd;
+        options.path = kTerminalPath;
         options.askCursorPosition = true;
         terminal_ = platform::terminal::TerminalDevice::start(options, &error);
         if (!terminal_) {

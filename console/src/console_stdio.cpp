@@ -113,10 +113,11 @@ void giveBack(std::FILE*& standard, Replaced& replaced) {
 }
 
 // The device number of the terminal itself: /dev/tty has a number of its own, so where the
-// terminal can tell its own (TIOCGDEV), that is taken.
+// terminal can tell its own (TIOCGDEV), that is taken. Asked first, as a terminal mostly can:
+// one system call for each descriptor.
 bool terminalDevice(int fd, unsigned* device) {
-    if (!isatty(fd)) return false;
     if (ioctl(fd, TIOCGDEV, device) == 0) return true;
+    if (!isatty(fd)) return false;
     struct stat status;
     if (fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
     *device = static_cast<unsigned>(status.st_rdev);

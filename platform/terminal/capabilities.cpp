@@ -96,9 +96,9 @@ Capabilities ansiCapabilities() {
     };
 }
 
-bool loadCapabilities(const char* term, int fd, Capabilities* caps, std::string* error) {
+bool loadCapabilities(const char* term, Capabilities* caps, std::string* error) {
     if (term == nullptr) term = std::getenv("TERM");
-    if (term == nullptr || *term == '\0' || !loadTerminfo(term, fd)) {
+    if (term == nullptr || *term == '\0' || !loadTerminfo(term)) {
         *caps = ansiCapabilities();
         return true;
     }

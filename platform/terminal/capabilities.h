@@ -61,6 +61,6 @@ Capabilities ansiCapabilities();
 
 // The capabilities of `term` (nullptr: $TERM) from terminfo, or the ANSI set when terminfo has
 // no entry for it. False with `error` set when the terminal cannot address the cursor.
-bool loadCapabilities(const char* term, int fd, Capabilities* caps, std::string* error);
+bool loadCapabilities(const char* term, Capabilities* caps, std::string* error);
 
 }  // namespace platform::terminal

@@ -49,23 +49,25 @@ bool FrameThread::start(Client& client, int keyboardFd, KeyReadiness& keys) {
     keyboard_ = keyboardFd;
     keys_ = &keys;
     owner_ = getpid();
-    // Mapped here, so the thread allocates nothing (no heap arena of its own on its way to its
-    // first frame).
-    if (!altStack_.allocate()) return false;
     ready_.store(false, std::memory_order_relaxed);
-    // The thread starts with every signal blocked, so none is ever delivered to it that the
-    // program's own threads would take (or wait for with sigwait).
-    sigset_t all, saved;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &saved);
-    running_ = pthread_create(
-                   &thread_, nullptr,
+    startUpChanges_ = changes_.load(std::memory_order_relaxed);
+    startUpEndMicros_ = nowMicros() + int64_t{kStartUpMillis} * 1000;
+    startUpFinished_ = false;
+    // The thread starts with every signal blocked but the faults it may cause itself, so none is
+    // ever delivered to it that the program's own threads would take (or wait for with sigwait).
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    sigset_t blocked;
+    deviceThreadSignals(&blocked);
+    running_ = pthread_attr_setsigmask_np(&attributes, &blocked) == 0 &&
+               pthread_create(
+                   &thread_, &attributes,
                    [](void* self) -> void* {
                        static_cast<FrameThread*>(self)->run();
                        return nullptr;
                    },
                    this) == 0;
-    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    pthread_attr_destroy(&attributes);
     // Back only once the thread waits for changes: the program's first change then wakes a
     // sleeping thread, which the scheduler runs at once, rather than racing a thread still
     // being created, which a busy machine may run only after several milliseconds.
@@ -151,12 +153,29 @@ FrameMoment FrameThread::look(bool repaint, bool bell) {
     return m;
 }
 
+int FrameThread::finishStartUp(const FrameMoment& moment, bool programFrameSent, int timeout) {
+    if (startUpFinished_) return timeout;
+    const int64_t left = startUpEndMicros_ - moment.nowMicros;
+    const bool waitsWithNothingToShow =
+        moment.programWaiting && moment.changes == moment.shown && !moment.copyHanded;
+    if (!programFrameSent && !waitsWithNothingToShow && left > 0) {
+        // Woken by then at the latest.
+        const int leftMillis = static_cast<int>((left + 999) / 1000);
+        return timeout < 0 || timeout > leftMillis ? leftMillis : timeout;
+    }
+    startUpFinished_ = true;
+    // Off the way to the first frame: a stack overflow on this thread before it is restored
+    // only where the program's thread has a stack to handle it on.
+    altStack_.useOnNewThread();
+    client_->startUpFinished();
+    return timeout;
+}
+
 void FrameThread::run() {
-    blockSignalsForDeviceThread();
-    altStack_.use();
     ready_.store(true, std::memory_order_release);
     ready_.notify_one();
-    int timeout = -1;
+    // Woken by the start-up's bound at the latest.
+    int timeout = kStartUpMillis;
     bool repaint = false;  // a repaint the signal events asked for, not yet done
     for (;;) {
         pollfd fds[2] = {{doorbell_, POLLIN, 0}, {keyboard_, POLLIN, 0}};
@@ -189,6 +208,9 @@ void FrameThread::run() {
         if (plan.action != FrameAction::kNone) {
             attention_.fetch_and(static_cast<uint8_t>(~kIdle), std::memory_order_relaxed);
             const FrameResult result = client_->sendFrame(plan.action, bell);
+            const bool programFrameSent =
+                (result == FrameResult::kSent || result == FrameResult::kFailed) &&
+                moment.changes != startUpChanges_;
             if (result == FrameResult::kChanged) {
                 policy_.changedWhileCopied(moment.nowMicros, changeCount());
             } else {
@@ -211,11 +233,13 @@ void FrameThread::run() {
                 // Look again at once: the plan for what comes next.
                 timeout = 0;
             }
+            timeout = finishStartUp(moment, programFrameSent, timeout);
             continue;
         }
         // With nothing to wait for, the thread sleeps until it is rung, so it must be seen idle
         // first.
         if (timeout < 0 && goIdle()) timeout = 0;
+        timeout = finishStartUp(moment, false, timeout);
     }
     altStack_.stopUsing();
 }

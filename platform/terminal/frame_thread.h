@@ -32,6 +32,9 @@ namespace platform::terminal {
 // The change notice is the program's side: noteChange() from the screen's writes.
 class FrameThread final : public ChangeNotice {
   public:
+    // The longest the start-up's remaining work waits for the program's first frame.
+    static constexpr int kStartUpMillis = 50;
+
     enum class FrameResult {
         kSent,     // the frame (and the bell) went out
         kBusy,     // another thread was sending: nothing was sent
@@ -53,6 +56,9 @@ class FrameThread final : public ChangeNotice {
         virtual void terminalHungUp() = 0;
         // On the program's thread: a call has ended while a copy is wanted; hand one over.
         virtual void handCopy() = 0;
+        // On the frame thread, once: the program's first frame is out, the program waits with
+        // nothing to show, or kStartUpMillis have passed. What the start-up left for later.
+        virtual void startUpFinished() {}
 
       protected:
         ~Client() = default;
@@ -61,7 +67,8 @@ class FrameThread final : public ChangeNotice {
     // Opens the doorbell; false with errno set when that fails.
     bool open();
     // Starts the thread with every signal blocked but the faults it could cause itself; returns
-    // once the thread waits for its first change.
+    // once the thread waits for its first change. The screen's changes until then are the
+    // start-up's: a frame of them alone is not the program's first.
     bool start(Client& client, int keyboardFd, KeyReadiness& keys);
     // Lets the thread finish the frame it is sending (or give up waiting for the terminal),
     // then joins it. Safe to call twice, and in a forked process, where it only lets go of it.
@@ -100,6 +107,8 @@ class FrameThread final : public ChangeNotice {
     bool goIdle();
     void askForCopy();
     FrameMoment look(bool repaint, bool bell);
+    // Ends the start-up where `moment` says it is over, and says how long the thread may sleep.
+    int finishStartUp(const FrameMoment& moment, bool programFrameSent, int timeout);
 
     Client* client_ = nullptr;
     int keyboard_ = -1;
@@ -112,7 +121,10 @@ class FrameThread final : public ChangeNotice {
     bool running_ = false;
     AltStack altStack_;
     std::atomic<bool> ready_{false};  // the thread has reached its loop
-    FramePolicy policy_;              // the thread's own
+    uint64_t startUpChanges_ = 0;     // the change count the start-up left
+    int64_t startUpEndMicros_ = 0;    // when the start-up's remaining work is done at the latest
+    bool startUpFinished_ = false;
+    FramePolicy policy_;  // the thread's own
 
     std::atomic<uint64_t> shown_{0};
     std::atomic<bool> copyHanded_{false};

@@ -9,13 +9,6 @@
 #include <string>
 
 namespace platform::terminal {
-namespace {
-
-// What the C library answers for the C and POSIX locales, and for a locale it fell back from.
-constexpr const char* kPlainCodeset = "ANSI_X3.4-1968";
-
-}  // namespace
-
 const char* environmentLocaleName() {
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(variable);
@@ -37,17 +30,17 @@ bool localeNameSaysUtf8(const char* name) {
 }
 
 bool utf8Chosen(const char* libraryCodeset, const char* name) {
-    if (libraryCodeset != nullptr && std::strcmp(libraryCodeset, "UTF-8") == 0) return true;
-    const bool libraryFellBack =
-        libraryCodeset == nullptr || std::strcmp(libraryCodeset, kPlainCodeset) == 0;
-    return libraryFellBack && localeNameSaysUtf8(name);
+    if (localeNameSaysUtf8(name)) return true;
+    return libraryCodeset != nullptr && std::strcmp(libraryCodeset, "UTF-8") == 0;
 }
 
 bool localeIsUtf8() {
+    const char* name = environmentLocaleName();
+    if (localeNameSaysUtf8(name)) return true;
     locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
     const char* codeset =
         locale != static_cast<locale_t>(nullptr) ? nl_langinfo_l(CODESET, locale) : nullptr;
-    const bool utf8 = utf8Chosen(codeset, environmentLocaleName());
+    const bool utf8 = utf8Chosen(codeset, name);
     if (locale != static_cast<locale_t>(nullptr)) freelocale(locale);
     return utf8;
 }

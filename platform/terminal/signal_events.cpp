@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "alt_stack.h"
 #include "tty.h"
@@ -40,6 +41,11 @@ constexpr int kRaisedByTheCpu[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIG
 // installation; the real-time signals join them.
 constexpr int kFatalByDefault[] = {SIGXCPU,   SIGXFSZ, SIGPIPE, SIGUSR1, SIGUSR2, SIGTRAP,  SIGSYS,
                                    SIGVTALRM, SIGPROF, SIGALRM, SIGIO,   SIGPWR,  SIGSTKFLT};
+// Of those, the ones the program's own instructions and calls raise (a breakpoint, a bad system
+// call, a write to a closed pipe or past the file size limit), which may come at any moment:
+// caught from the start. The others are sent, by another process or a timer, and are caught
+// from the end of the start-up on.
+constexpr int kRaisedByTheProgram[] = {SIGTRAP, SIGSYS, SIGPIPE, SIGXFSZ};
 
 // What the handlers need, fixed at installation.
 struct Prepared {
@@ -56,9 +62,13 @@ struct Prepared {
 };
 constinit Prepared prepared;
 
+// The dispositions below are changed under this lock: the frame thread installs the remaining
+// handlers while the program's thread may be uninstalling them all.
+constinit std::mutex installing;
 constinit struct sigaction previous[NSIG] = {};
 constinit bool caught[NSIG] = {};
 constinit bool installed = false;
+constinit bool remainingInstalled = false;
 // The program's thread's, where it has none of its own: enough for the restore, and for the
 // handler that the signal is passed on to.
 constinit AltStack programStack;
@@ -171,8 +181,28 @@ void restorePrevious() {
     }
 }
 
+// Restarted, so the program's own blocking calls see no EINTR; SIGTTOU blocked, so a mode
+// change from a background process group never stops the process.
+struct sigaction eventAction() {
+    struct sigaction event {};
+    event.sa_handler = onEvent;
+    event.sa_flags = SA_RESTART;
+    sigemptyset(&event.sa_mask);
+    for (int sig : kEventSignals) sigaddset(&event.sa_mask, sig);
+    sigaddset(&event.sa_mask, SIGTTOU);
+    return event;
+}
+
+struct sigaction fatalAction() {
+    struct sigaction fatal {};
+    fatal.sa_sigaction = onFatal;
+    fatal.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+    sigfillset(&fatal.sa_mask);
+    return fatal;
+}
+
 // Installs `action` for `sig`, keeping what was there in previous[sig]: one call, where a query
-// and then an install would be two for each of some sixty signals at every start.
+// and then an install would be two.
 bool install(int sig, const struct sigaction& action, std::string* error) {
     if (sigaction(sig, &action, &previous[sig]) != 0) {
         *error = std::string("cannot install a handler for ") + strsignal(sig) + ": " +
@@ -185,7 +215,16 @@ bool install(int sig, const struct sigaction& action, std::string* error) {
 
 }  // namespace
 
-bool installSignalHandlers(const SignalSetup& setup, std::string* error) {
+HeldSignals::HeldSignals() {
+    sigset_t held;
+    deviceThreadSignals(&held);
+    pthread_sigmask(SIG_BLOCK, &held, &before_);
+}
+
+HeldSignals::~HeldSignals() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+bool installSignalHandlers(const SignalSetup& setup, const HeldSignals&, std::string* error) {
+    std::lock_guard lock(installing);
     if (installed) {
         *error = "the terminal device is already running";
         return false;
@@ -195,7 +234,7 @@ bool installSignalHandlers(const SignalSetup& setup, std::string* error) {
         *error = "the terminal's reset sequence is too long";
         return false;
     }
-    prepared.owner = getpid();
+    prepared.owner = setup.owner;
     prepared.inputFd = setup.inputFd;
     prepared.restoreFd = setup.restoreFd;
     prepared.wakeFd = setup.wakeFd;
@@ -210,52 +249,69 @@ bool installSignalHandlers(const SignalSetup& setup, std::string* error) {
     recordedQuit.store(0);
     handedBack.store(false);
 
-    // Restarted, so the program's own blocking calls see no EINTR; SIGTTOU blocked, so a mode
-    // change from a background process group never stops the process.
-    struct sigaction event {};
-    event.sa_handler = onEvent;
-    event.sa_flags = SA_RESTART;
-    sigemptyset(&event.sa_mask);
-    for (int sig : kEventSignals) sigaddset(&event.sa_mask, sig);
-    sigaddset(&event.sa_mask, SIGTTOU);
-    struct sigaction fatal {};
-    fatal.sa_sigaction = onFatal;
-    fatal.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
-    sigfillset(&fatal.sa_mask);
-
-    for (int sig = 1; sig < NSIG; ++sig) {
-        const bool event_ = contains(kEventSignals, sig);
-        const bool always = contains(kAlwaysFatal, sig);
-        if (!event_ && !always && !fatalByDefault(sig)) continue;
-        // A signal a parent may have left ignored is looked at first: it is never caught, not
-        // even for a moment.
-        if (contains(kLeftIgnored, sig)) {
-            struct sigaction now {};
-            if (sigaction(sig, nullptr, &now) != 0 || leftIgnored(sig, now)) continue;
+    const struct sigaction event = eventAction();
+    const struct sigaction fatal = fatalAction();
+    const auto installOrUndo = [&](int sig, const struct sigaction& action) {
+        if (install(sig, action, error)) return true;
+        restorePrevious();
+        return false;
+    };
+    for (int sig : kEventSignals) {
+        if (!installOrUndo(sig, event)) return false;
+        // Ignored by the parent: ignored again before any of it is delivered, which drops what
+        // came meanwhile, so it is never caught.
+        if (leftIgnored(sig, previous[sig])) {
+            sigaction(sig, &previous[sig], nullptr);
+            caught[sig] = false;
         }
-        if (!event_ && !always) {
-            // A signal the system keeps for itself (a debugger's or valgrind's real-time ones)
-            // cannot be caught and is left alone.
-            if (sigaction(sig, &fatal, &previous[sig]) != 0) continue;
-            caught[sig] = true;
-        } else if (!install(sig, event_ ? event : fatal, error)) {
-            restorePrevious();
-            return false;
-        }
-        // A signal that only ends the process by default is left to a handler or an ignore the
-        // program already had.
-        if (!event_ && !always && previous[sig].sa_handler != SIG_DFL) {
+    }
+    for (int sig : kAlwaysFatal) {
+        if (!installOrUndo(sig, fatal)) return false;
+    }
+    for (int sig : kRaisedByTheProgram) {
+        if (!installOrUndo(sig, fatal)) return false;
+        // Left to a handler or an ignore the program already had.
+        if (previous[sig].sa_handler != SIG_DFL) {
             sigaction(sig, &previous[sig], nullptr);
             caught[sig] = false;
         }
     }
     // A stack overflow on the program's thread is restored too.
-    if (programStack.allocate()) programStack.use();
+    programStack.use();
     installed = true;
+    remainingInstalled = false;
     return true;
 }
 
+void installRemainingSignalHandlers() {
+    std::lock_guard lock(installing);
+    if (!installed || remainingInstalled) return;
+    remainingInstalled = true;
+    const struct sigaction fatal = fatalAction();
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (contains(kEventSignals, sig) || contains(kAlwaysFatal, sig) ||
+            contains(kRaisedByTheProgram, sig) || !fatalByDefault(sig)) {
+            continue;
+        }
+        // A signal that only ends the process by default is left to a handler or an ignore that
+        // is already there. Looked at first, off the program's way, so that an ignore is never
+        // replaced even for a moment.
+        struct sigaction now {};
+        if (sigaction(sig, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) continue;
+        // A signal the system keeps for itself (a debugger's or valgrind's real-time ones)
+        // cannot be caught and is left alone.
+        if (sigaction(sig, &fatal, &previous[sig]) != 0) continue;
+        caught[sig] = true;
+        // The program set one of its own in between: it stays.
+        if (previous[sig].sa_handler != SIG_DFL) {
+            sigaction(sig, &previous[sig], nullptr);
+            caught[sig] = false;
+        }
+    }
+}
+
 void uninstallSignalHandlers() {
+    std::lock_guard lock(installing);
     if (!installed) return;
     restorePrevious();
     programStack.stopUsing();
@@ -298,11 +354,9 @@ void actOnSignalByDefault(int sig) {
     if (now.sa_handler == SIG_DFL) sigaction(sig, &old, nullptr);
 }
 
-void blockSignalsForDeviceThread() {
-    sigset_t all;
-    sigfillset(&all);
-    for (int sig : kRaisedByTheCpu) sigdelset(&all, sig);
-    pthread_sigmask(SIG_SETMASK, &all, nullptr);
+void deviceThreadSignals(sigset_t* set) {
+    sigfillset(set);
+    for (int sig : kRaisedByTheCpu) sigdelset(set, sig);
 }
 
 }  // namespace platform::terminal

@@ -15,6 +15,14 @@
 // with async-signal-safe calls, puts the previous disposition back and lets the signal take
 // its course: a fault happens again, any other signal is raised again.
 //
+// The start-up installs, before the terminal's modes change, the event signals' handlers and
+// those of the signals the program's own instructions and calls raise: the faults, SIGABRT,
+// SIGTRAP, SIGSYS, SIGPIPE and SIGXFSZ. The other fatal signals, some forty sent by another
+// process or a timer (SIGUSR1, SIGALRM, SIGXCPU, the real-time signals...), are caught from the
+// end of the start-up on (installRemainingSignalHandlers, which the frame thread calls once the
+// program's first frame is out): one of them sent before that ends the process by its default
+// action, leaving the terminal in the running modes.
+//
 // Each event is taken exactly once: the handlers set bits and the taker exchanges them for 0.
 // No timer, no SIGALRM, no SIGIO. A handler that the program installs after start-up replaces
 // the device's for good: uninstalling puts a previous handler back only where the device's is
@@ -37,6 +45,7 @@ enum SignalEvent : uint32_t {
 };
 
 struct SignalSetup {
+    pid_t owner = -1;          // the process whose signals these are (a fork's are passed on)
     int inputFd = -1;          // the keyboard, whose modes are restored
     int restoreFd = -1;        // a non-blocking descriptor of the terminal for the restore bytes
     int wakeFd = -1;           // an eventfd that each recorded event is written to
@@ -46,9 +55,30 @@ struct SignalSetup {
     std::string restoreBytesAfterBlock;
 };
 
-// Installs the handlers (and an alternate signal stack on this thread where it has none). False
-// with `error` set when that fails; nothing stays installed then.
-bool installSignalHandlers(const SignalSetup& setup, std::string* error);
+// Holds back, on the calling thread, every signal but the faults it may cause itself, from
+// construction to destruction: what arrives meanwhile is delivered at the end, to the
+// dispositions then in place. A device thread created meanwhile starts with them held.
+class HeldSignals {
+  public:
+    HeldSignals();
+    ~HeldSignals();
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+  private:
+    sigset_t before_;
+};
+
+// Installs the handlers of the event signals and of the signals the program raises itself (and
+// an alternate signal stack on this thread where it has none), while signals are held: a signal the
+// parent left ignored gets its ignore back, and one of them that came meanwhile is dropped as the
+// ignore would have. False with `error` set when that fails; nothing stays installed then.
+bool installSignalHandlers(const SignalSetup& setup, const HeldSignals& held, std::string* error);
+
+// Installs the handlers of the remaining fatal signals, each where its disposition is still the
+// default, on any thread; nothing before installSignalHandlers, after uninstallSignalHandlers or
+// a second time.
+void installRemainingSignalHandlers();
 
 // Puts the previous dispositions back where the device's handlers are still installed, and
 // removes the alternate stack it gave this thread.
@@ -76,6 +106,6 @@ bool terminalHandedBack();
 void actOnSignalByDefault(int sig);
 
 // The signals that a thread of the device's own blocks: all but the faults it may cause itself.
-void blockSignalsForDeviceThread();
+void deviceThreadSignals(sigset_t* set);
 
 }  // namespace platform::terminal

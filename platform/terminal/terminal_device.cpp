@@ -63,7 +63,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::start(const Options& options, st
         return nullptr;
     }
     Capabilities caps;
-    if (!loadCapabilities(options.term, options.outputFd, &caps, error)) return nullptr;
+    if (!loadCapabilities(options.term, &caps, error)) return nullptr;
     int columns = kFallbackColumns, rows = kFallbackRows;
     windowSize(options.outputFd, &columns, &rows);
     const bool utf8 = options.utf8 < 0 ? localeIsUtf8() : options.utf8 != 0;
@@ -76,15 +76,19 @@ std::unique_ptr<TerminalDevice> TerminalDevice::start(const Options& options, st
         *error = std::string("cannot make the frame thread's descriptors: ") + std::strerror(errno);
         return nullptr;
     }
+    // Held until the frame thread runs: a signal that comes meanwhile is acted on then, as it
+    // would have been, and the modes change with SIGTTOU held.
+    const HeldSignals held;
     SignalSetup signals;
+    signals.owner = device->owner_;
     signals.inputFd = device->input_;
     signals.restoreFd = device->writer_ != device->output_ ? device->writer_ : -1;
     signals.wakeFd = device->frameThread_.doorbell();
     signals.original = original;
     signals.restoreBytes = device->renderer_.restoreBytes(false);
     signals.restoreBytesAfterBlock = device->renderer_.restoreBytes(true);
-    if (!installSignalHandlers(signals, error)) return nullptr;
-    if (int rc = applyModesFromAnyGroup(device->input_, device->runningModesNow())) {
+    if (!installSignalHandlers(signals, held, error)) return nullptr;
+    if (int rc = applyModes(device->input_, device->runningModesNow())) {
         uninstallSignalHandlers();
         *error = std::string("cannot set the terminal's modes: ") + std::strerror(rc);
         return nullptr;
@@ -93,7 +97,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::start(const Options& options, st
     device->active_ = true;
     if (!device->frameThread_.start(*device, device->input_, device->readiness_)) {
         device->active_ = false;
-        applyModesFromAnyGroup(device->input_, original);
+        applyModes(device->input_, original);
         uninstallSignalHandlers();
         *error = "cannot start the frame thread";
         return nullptr;
@@ -105,7 +109,7 @@ TerminalDevice::TerminalDevice(const Options& options, const termios& original, 
                                bool utf8, bool exactColors, int columns, int rows)
     : input_(options.inputFd),
       output_(options.outputFd),
-      writer_(openNonBlockingWriter(options.outputFd)),
+      writer_(openNonBlockingWriter(options.outputFd, options.path)),
       owner_(getpid()),
       original_(original),
       runningModes_(runningModes(original)),
@@ -268,6 +272,8 @@ void TerminalDevice::handCopy() {
     frameThread_.takeCopyRequest();
     frameThread_.copyHanded();
 }
+
+void TerminalDevice::startUpFinished() { installRemainingSignalHandlers(); }
 
 void TerminalDevice::waitBegins() {
     // A wait is a pause: what the program left is shown at once.

@@ -53,6 +53,8 @@ class TerminalDevice final : public Device, private FrameThread::Client, private
         // Ask the terminal where its cursor is, and start the screen's cursor there (the
         // program's start-up does; a test that plays the terminal itself need not answer).
         bool askCursorPosition = false;
+        // Where the screen's descriptor was opened ("/dev/tty"); nullptr: its name is looked up.
+        const char* path = nullptr;
     };
 
     // Reads the terminal's modes, capabilities and size, enters the running modes and starts
@@ -162,6 +164,8 @@ class TerminalDevice final : public Device, private FrameThread::Client, private
     void terminalHungUp() override { terminalGone(EIO); }
     // On the program's thread: the screen as it stands, for the frame thread to send.
     void handCopy() override;
+    // The fatal signals rarely sent are caught from here on.
+    void startUpFinished() override;
     // The key reader's.
     void keyboardDrained() override { frameThread_.keyboardDrained(); }
     [[noreturn]] void keyboardGone(int error) override { terminalGone(error); }

@@ -110,10 +110,11 @@ bool isNumericTemplate(std::string_view t, std::string* why) {
     return true;
 }
 
-bool loadTerminfo(const char* term, int fd) {
+bool loadTerminfo(const char* term) {
     int status = 0;
-    // With a status pointer, setupterm reports instead of printing and exiting.
-    return setupterm(term, fd, &status) == OK;
+    // With a status pointer, setupterm reports instead of printing and exiting. Given no
+    // terminal (-1), it neither reads the terminal's modes nor asks its size.
+    return setupterm(term, -1, &status) == OK;
 }
 
 void unloadTerminfo() {

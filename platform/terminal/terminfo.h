@@ -7,8 +7,9 @@
 
 namespace platform::terminal {
 
-// Loads the entry of `term` for the terminal on `fd`; false when terminfo does not know it.
-bool loadTerminfo(const char* term, int fd);
+// Loads the entry of `term`; false when terminfo does not know it. Only the entry is read: the
+// terminal itself is not looked at (its modes and size are the device's business).
+bool loadTerminfo(const char* term);
 // Frees the loaded entry; expandCapability works without one.
 void unloadTerminfo();
 

@@ -129,9 +129,12 @@ int discardOutput(int fd) {
     return error;
 }
 
-int openNonBlockingWriter(int fd) {
-    char path[PATH_MAX];
-    if (ttyname_r(fd, path, sizeof path) != 0) return -1;
+int openNonBlockingWriter(int fd, const char* path) {
+    char name[PATH_MAX];
+    if (path == nullptr) {
+        if (ttyname_r(fd, name, sizeof name) != 0) return -1;
+        path = name;
+    }
     int copy;
     do copy = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     while (copy == -1 && errno == EINTR);

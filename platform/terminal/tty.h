@@ -57,8 +57,9 @@ void waitForForeground(int fd);
 int discardOutput(int fd);
 
 // The terminal of `fd` opened once more, for writing, non-blocking: a description of its own,
-// so the flag changes nobody else's writes. -1 when it cannot be opened.
-int openNonBlockingWriter(int fd);
+// so the flag changes nobody else's writes. `path` is where `fd` was opened, where the caller
+// knows it (nullptr: the name is looked up). -1 when it cannot be opened.
+int openNonBlockingWriter(int fd, const char* path);
 
 // The modes the device runs in: non-canonical (every byte readable at once), no echo, no output
 // flow control (^S). Signals from the keyboard (^C, ^Z) stay on, and output processing is left

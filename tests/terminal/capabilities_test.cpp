@@ -20,9 +20,9 @@ using platform::terminal::expandCapability;
 TEST(Capabilities, PaddingIsDroppedFromWhatIsSent) {
     Capabilities caps;
     std::string error;
-    ASSERT_TRUE(platform::terminal::loadTerminfo("vt100", -1)) << "terminfo has no vt100 entry";
+    ASSERT_TRUE(platform::terminal::loadTerminfo("vt100")) << "terminfo has no vt100 entry";
     platform::terminal::unloadTerminfo();
-    ASSERT_TRUE(platform::terminal::loadCapabilities("vt100", -1, &caps, &error)) << error;
+    ASSERT_TRUE(platform::terminal::loadCapabilities("vt100", &caps, &error)) << error;
     EXPECT_EQ(expandCapability(caps.cursorAddress, 2, 4), "\033[3;5H");
     EXPECT_EQ(caps.bold, "\033[1m");
     EXPECT_EQ(caps.blink, "\033[5m");
@@ -38,7 +38,7 @@ TEST(Capabilities, PaddingIsDroppedFromWhatIsSent) {
 TEST(Capabilities, NormalCursorSendsNoShape) {
     Capabilities caps;
     std::string error;
-    ASSERT_TRUE(platform::terminal::loadCapabilities("xterm-256color", -1, &caps, &error)) << error;
+    ASSERT_TRUE(platform::terminal::loadCapabilities("xterm-256color", &caps, &error)) << error;
     EXPECT_EQ(caps.normalCursor, "\033[?12l\033[?25h");
     EXPECT_EQ(caps.blockCursor, "\033[?12l\033[?25h\033[2 q");
     EXPECT_EQ(caps.blockCursorEnd, "\033[0 q");
@@ -64,7 +64,7 @@ TEST(Capabilities, RealEntriesKeepTheirOwnTemplates) {
                              "xterm",         "xterm-256color",
                              "xterm-color",   "xterm-r6",
                              "xterm-vt220"}) {
-        ASSERT_TRUE(platform::terminal::loadTerminfo(term, -1)) << "terminfo has no " << term;
+        ASSERT_TRUE(platform::terminal::loadTerminfo(term)) << "terminfo has no " << term;
         const std::string cup = platform::terminal::terminfoString("cup");
         const std::string hpa = platform::terminal::terminfoString("hpa");
         const std::string setaf = platform::terminal::terminfoString("setaf");
@@ -72,7 +72,7 @@ TEST(Capabilities, RealEntriesKeepTheirOwnTemplates) {
         platform::terminal::unloadTerminfo();
         Capabilities caps;
         std::string error;
-        ASSERT_TRUE(platform::terminal::loadCapabilities(term, -1, &caps, &error)) << error;
+        ASSERT_TRUE(platform::terminal::loadCapabilities(term, &caps, &error)) << error;
         EXPECT_EQ(caps.cursorAddress, cup) << term;
         EXPECT_EQ(caps.columnAddress, hpa) << term;
         if (!setaf.empty()) {
@@ -148,7 +148,7 @@ TEST_F(CompiledEntries, UnusableCursorAddressIsRefusedWithAReason) {
     for (const auto& c : cases) {
         Capabilities caps;
         std::string error;
-        EXPECT_FALSE(platform::terminal::loadCapabilities(c.term, -1, &caps, &error)) << c.term;
+        EXPECT_FALSE(platform::terminal::loadCapabilities(c.term, &caps, &error)) << c.term;
         EXPECT_NE(error.find(std::string("'") + c.term + "' has a cursor address (cup)"),
                   std::string::npos)
             << error;
@@ -160,7 +160,7 @@ TEST_F(CompiledEntries, UnusableCursorAddressIsRefusedWithAReason) {
 TEST_F(CompiledEntries, LaterParametersReadZero) {
     Capabilities caps;
     std::string error;
-    ASSERT_TRUE(platform::terminal::loadCapabilities("glyphs-ninth", -1, &caps, &error)) << error;
+    ASSERT_TRUE(platform::terminal::loadCapabilities("glyphs-ninth", &caps, &error)) << error;
     EXPECT_EQ(expandCapability(caps.cursorAddress, 2, 4), "\033[3;50H");
 }
 
@@ -169,8 +169,7 @@ TEST_F(CompiledEntries, LaterParametersReadZero) {
 TEST_F(CompiledEntries, OtherUnusableCapabilitiesFallBack) {
     Capabilities caps;
     std::string error;
-    ASSERT_TRUE(platform::terminal::loadCapabilities("glyphs-bad-others", -1, &caps, &error))
-        << error;
+    ASSERT_TRUE(platform::terminal::loadCapabilities("glyphs-bad-others", &caps, &error)) << error;
     const Capabilities ansi = platform::terminal::ansiCapabilities();
     EXPECT_EQ(caps.columnAddress, "") << "moves within a row take cup instead";
     EXPECT_EQ(caps.foreground, ansi.foreground);
@@ -195,7 +194,7 @@ TEST_F(CompiledEntries, BlockShapeEndsWithTheUsersShape) {
     for (const auto& c : cases) {
         Capabilities caps;
         std::string error;
-        ASSERT_TRUE(platform::terminal::loadCapabilities(c.term, -1, &caps, &error)) << error;
+        ASSERT_TRUE(platform::terminal::loadCapabilities(c.term, &caps, &error)) << error;
         EXPECT_EQ(caps.blockCursorEnd, c.blockEnd) << c.term;
     }
 }

@@ -1,6 +1,7 @@
 // The frame thread against a fake device: every change after the thread went idle is sent; an
 // idle thread, and one whose keyboard has bytes nobody reads, sleeps (counted in its context
-// switches); a bell whose frame could not go out still rings.
+// switches); a bell whose frame could not go out still rings; the start-up is finished once,
+// after the program's first frame or at the latest by its bound.
 #include "terminal/frame_thread.h"
 
 #include <fcntl.h>
@@ -27,7 +28,8 @@ namespace {
 
 class FakeDevice final : public FrameThread::Client {
   public:
-    explicit FakeDevice(FrameThread& thread) : thread_(thread) {}
+    explicit FakeDevice(FrameThread& thread)
+        : thread_(thread), created_(std::chrono::steady_clock::now()) {}
 
     bool handleSignalEvents() override {
         tid_.store(static_cast<pid_t>(syscall(SYS_gettid)));
@@ -45,6 +47,22 @@ class FakeDevice final : public FrameThread::Client {
     }
     void terminalHungUp() override {}
     void handCopy() override {}
+    void startUpFinished() override {
+        std::lock_guard lock(mutex_);
+        startUps_.push_back({frames_.size(), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now() - created_)});
+    }
+
+    // Each call of startUpFinished: the frames sent before it, and when it came after the
+    // device was made (before the thread started).
+    struct StartUp {
+        std::size_t framesBefore;
+        std::chrono::milliseconds after;
+    };
+    std::vector<StartUp> startUps() {
+        std::lock_guard lock(mutex_);
+        return startUps_;
+    }
 
     struct Frame {
         FrameAction action;
@@ -64,6 +82,8 @@ class FakeDevice final : public FrameThread::Client {
     FrameThread& thread_;
     std::mutex mutex_;
     std::vector<Frame> frames_;
+    std::vector<StartUp> startUps_;
+    const std::chrono::steady_clock::time_point created_;
     bool failNext_ = false;
     std::atomic<pid_t> tid_{0};
 };
@@ -173,6 +193,34 @@ TEST(FrameThread, ABellWhoseFrameCouldNotGoOutStillRings) {
     const auto frames = r.device.frames();
     EXPECT_TRUE(frames[0].bell);
     EXPECT_TRUE(frames[1].bell) << "the bell was dropped with the frame that failed";
+}
+
+// The start-up's remaining work comes once, right after the program's first frame, or, where
+// nothing is drawn, once its bound has passed and not before.
+TEST(FrameThread, FinishesTheStartUpOnceAfterTheFirstFrameOrItsBound) {
+    const std::chrono::milliseconds bound(FrameThread::kStartUpMillis);
+    {
+        Running r;
+        r.thread.noteChange(true);
+        ASSERT_TRUE(eventually([&] { return !r.device.startUps().empty(); }));
+        r.thread.noteChange(true);
+        r.settle();
+        const auto startUps = r.device.startUps();
+        ASSERT_EQ(startUps.size(), 1u) << "finished more than once";
+        // On a machine slow enough to miss the bound, the bound finishes it.
+        EXPECT_TRUE(startUps[0].framesBefore >= 1 || startUps[0].after >= bound)
+            << "finished after " << startUps[0].after.count() << " ms without a frame";
+    }
+    {
+        Running r;
+        ASSERT_TRUE(eventually([&] { return !r.device.startUps().empty(); }))
+            << "never finished without a frame";
+        const auto startUps = r.device.startUps();
+        EXPECT_EQ(startUps[0].framesBefore, 0u);
+        EXPECT_GE(startUps[0].after, bound) << "finished before its bound with nothing drawn";
+        std::this_thread::sleep_for(2 * bound);
+        EXPECT_EQ(r.device.startUps().size(), 1u) << "finished more than once";
+    }
 }
 
 }  // namespace

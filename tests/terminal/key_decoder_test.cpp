@@ -47,7 +47,7 @@ const char* const kTerms[] = {"xterm-256color", "xterm", "screen",    "tmux-256c
 Capabilities capabilitiesOf(const char* term) {
     Capabilities caps;
     std::string error;
-    EXPECT_TRUE(platform::terminal::loadCapabilities(term, -1, &caps, &error)) << error;
+    EXPECT_TRUE(platform::terminal::loadCapabilities(term, &caps, &error)) << error;
     return caps;
 }
 
@@ -250,7 +250,7 @@ class TerminalKeys : public ::testing::TestWithParam<const char*> {};
 // byte, and is not taken for anything before its last byte.
 TEST_P(TerminalKeys, EveryKeyStringWholeAndSplit) {
     const char* term = GetParam();
-    ASSERT_TRUE(platform::terminal::loadTerminfo(term, -1)) << "terminfo has no entry " << term;
+    ASSERT_TRUE(platform::terminal::loadTerminfo(term)) << "terminfo has no entry " << term;
     platform::terminal::unloadTerminfo();
     const Capabilities caps = capabilitiesOf(term);
     const std::map<std::string, Keystroke> expected = expectedForCapabilities();

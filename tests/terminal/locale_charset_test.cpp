@@ -1,5 +1,5 @@
-// The output character set: the C library's answer, and the locale's name where the C library
-// could not load the locale (a static program, a locale that is not installed).
+// The output character set: the locale's name where it says UTF-8, and the C library's answer
+// where it does not.
 #include "terminal/locale_charset.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ TEST(LocaleCharset, NameSaysUtf8) {
     }
 }
 
-TEST(LocaleCharset, LibraryAnswersFirstAndTheNameWhereItFellBack) {
+TEST(LocaleCharset, TheNameAnswersFirstAndTheLibraryWhereTheNameLeavesItOpen) {
     struct Case {
         const char* codeset;  // nullptr: the C library could not load the locale
         const char* name;
@@ -47,7 +47,9 @@ TEST(LocaleCharset, LibraryAnswersFirstAndTheNameWhereItFellBack) {
         {nullptr, "en_US.UTF-8", true},       // not installed
         {"ANSI_X3.4-1968", "C.UTF-8", true},  // a static program's C locale in its place
         {nullptr, "en_US.ISO-8859-1", false},
-        {"ISO-8859-1", "en_US.UTF-8", false},  // loaded: the library knows best
+        {"ISO-8859-1", "en_US.UTF-8", true},  // the name says it: the library is not asked
+        {"UTF-8", "de_DE", true},             // an alias the library resolves
+        {"ISO-8859-1", "de_DE", false},
         {nullptr, nullptr, false},
     };
     for (const Case& c : cases) {

@@ -180,6 +180,9 @@ TEST_P(GuestFatal, RestoresTheTerminalAndEndsByTheSignal) {
     ProgramOnTerminal program(pty, {kProbe, f.probeMode});
     if (std::string(f.probeMode) == "pause") {
         ASSERT_TRUE(program.readUntil(probeRowShown)) << "the row never showed";
+        // The signals sent from outside are caught from the end of the start-up on, which
+        // comes right after the first frame.
+        ASSERT_TRUE(program.waitUntilCaught(f.signal)) << strsignal(f.signal) << " never caught";
         kill(program.pid(), f.signal);
     }
     ASSERT_TRUE(program.waitWhileReading()) << "the program did not end";
@@ -202,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Fatal{"Usr2", SIGUSR2, "pause"}, Fatal{"Trap", SIGTRAP, "pause"},
                       Fatal{"Sys", SIGSYS, "pause"}, Fatal{"Vtalrm", SIGVTALRM, "pause"},
                       Fatal{"Prof", SIGPROF, "pause"}, Fatal{"Alrm", SIGALRM, "pause"},
-                      Fatal{"Io", SIGIO, "pause"}, Fatal{"Int", SIGINT, "pause"},
+                      Fatal{"Io", SIGIO, "pause"}, Fatal{"Realtime", SIGRTMIN + 3, "pause"},
+                      Fatal{"LastRealtime", SIGRTMAX, "pause"}, Fatal{"Int", SIGINT, "pause"},
                       Fatal{"Term", SIGTERM, "pause"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -66,6 +66,10 @@ ProgramOnTerminal::ProgramOnTerminal(PseudoTerminal& pty, const std::vector<std:
     waitFor_ = fork();
     if (waitFor_ == 0) {
         setsid();
+        // The program starts with the ending signals' default actions, whatever the test run
+        // inherited: a shell without job control starts a background run with SIGINT and
+        // SIGQUIT ignored, nohup with SIGHUP ignored, and an ignored signal stays ignored.
+        for (const int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) signal(sig, SIG_DFL);
         // A blocked signal stays blocked across exec, as when a parent blocks it.
         sigset_t blocked;
         sigemptyset(&blocked);
@@ -138,6 +142,24 @@ bool ProgramOnTerminal::waitUntilStopped(std::chrono::milliseconds deadline) {
             std::getline(in, line);
             const auto name = line.rfind(')');
             return name != std::string::npos && line.compare(name, 3, ") T") == 0;
+        },
+        deadline);
+}
+
+bool ProgramOnTerminal::waitUntilCaught(int sig, std::chrono::milliseconds deadline) {
+    const std::string status = "/proc/" + std::to_string(pid_) + "/status";
+    return eventually(
+        [&] {
+            readAvailable();
+            // "SigCgt:" and the caught signals in hexadecimal, signal n as bit n - 1.
+            std::ifstream in(status);
+            std::string line;
+            while (std::getline(in, line)) {
+                if (line.rfind("SigCgt:", 0) != 0) continue;
+                const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+                return ((caught >> (sig - 1)) & 1) != 0;
+            }
+            return false;
         },
         deadline);
 }

@@ -46,6 +46,8 @@ class ProgramOnTerminal {
                           std::chrono::milliseconds deadline = std::chrono::seconds(30));
     // Reads on until the program is stopped.
     bool waitUntilStopped(std::chrono::milliseconds deadline = std::chrono::seconds(30));
+    // Reads on until the program catches `sig` (it has a handler for it).
+    bool waitUntilCaught(int sig, std::chrono::milliseconds deadline = std::chrono::seconds(30));
     // Reads until nothing more comes for `quiet`.
     void readUntilQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
     // What the program has written to standard error so far.

@@ -60,7 +60,7 @@ void expectSameScreen(const ScreenUnderTest& s, const ShellText& shell, const Em
 Capabilities xterm() {
     Capabilities caps;
     std::string error;
-    EXPECT_TRUE(platform::terminal::loadCapabilities("xterm-256color", -1, &caps, &error)) << error;
+    EXPECT_TRUE(platform::terminal::loadCapabilities("xterm-256color", &caps, &error)) << error;
     return caps;
 }
 

@@ -364,8 +364,7 @@ TEST(Renderer, CursorShapeOnlyAroundARequestedBlock) {
 TEST(Renderer, RestoreGivesTheUsersCursorShapeBack) {
     Capabilities xterm;
     std::string error;
-    ASSERT_TRUE(platform::terminal::loadCapabilities("xterm-256color", -1, &xterm, &error))
-        << error;
+    ASSERT_TRUE(platform::terminal::loadCapabilities("xterm-256color", &xterm, &error)) << error;
     const std::string plainRestore = kEnd + "\x1b(B\x1b[m\x1b[?12l\x1b[?25h";
     const std::string blockRestore = kEnd + "\x1b(B\x1b[m\x1b[0 q\x1b[?12l\x1b[?25h";
     for (const bool block : {false, true}) {

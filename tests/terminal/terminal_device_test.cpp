@@ -726,32 +726,51 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalDeviceSignal,
                                            SignalCase{"IntStuck", SIGINT, stuckOutsideTheServices}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Whether `sig` has a handler now.
+bool caught(int sig) {
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    return now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN;
+}
+
 // Signals ignored when the program starts (under nohup, say) stay ignored while it runs and
-// after it.
+// after it: the quit signals, one the program may raise itself (SIGPIPE) and those caught only
+// once the start-up is over (SIGUSR1, a real-time signal).
 class TerminalDeviceIgnoredSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(TerminalDeviceIgnoredSignal, StaysIgnored) {
     const int sig = GetParam();
     struct sigaction ignore {
-    }, saved{}, during{}, after{};
+    }, saved{}, during{}, after{}, byDefault{}, witnessSaved{};
     ignore.sa_handler = SIG_IGN;
+    byDefault.sa_handler = SIG_DFL;
     ASSERT_EQ(sigaction(sig, &ignore, &saved), 0);
+    // The witness of the start-up's end: caught then, as its action is the default.
+    ASSERT_EQ(sigaction(SIGVTALRM, &byDefault, &witnessSaved), 0);
     {
         PseudoTerminal pty;
         auto device = startOn(pty);
         ASSERT_NE(device, nullptr);
+        // The start-up is over once the signals it leaves for later are caught.
+        ASSERT_TRUE(eventually([] { return caught(SIGVTALRM); })) << "SIGVTALRM never caught";
         sigaction(sig, nullptr, &during);
         device->finish();
         sigaction(sig, nullptr, &after);
     }
     sigaction(sig, &saved, nullptr);
+    sigaction(SIGVTALRM, &witnessSaved, nullptr);
     EXPECT_EQ(during.sa_handler, SIG_IGN) << strsignal(sig) << " was caught while running";
     EXPECT_EQ(after.sa_handler, SIG_IGN) << strsignal(sig) << " after the finish";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalDeviceIgnoredSignal,
-                         ::testing::Values(SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         ::testing::Values(SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGPIPE,
+                                           SIGUSR1, SIGRTMIN + 2),
+                         [](const auto& info) {
+                             return info.param == SIGRTMIN + 2
+                                        ? std::string("RTMIN2")
+                                        : std::string(sigabbrev_np(info.param));
+                         });
 
 // A handler the program installs after start-up is its own for good: the signal reaches it
 // alone while the device runs, and finishing puts nothing back over it.
