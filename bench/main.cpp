@@ -46,8 +46,10 @@ bool parseOptions(int argc, char** argv, bench::Options* options) {
         {"count", required_argument, nullptr, 'c'},
         // Only the programs beside their peers (parts 8 to 11), for a quick look.
         {"peers-only", no_argument, nullptr, 'o'},
+        // Only the painter against its floor (parts 1 to 3), for comparing builds of the hot path.
+        {"painter-only", no_argument, nullptr, 'g'},
         // Only the real program's starts (part 4), for its start-up and first frame.
-        {"program-only", no_argument, nullptr, 'g'},
+        {"program-only", no_argument, nullptr, 'P'},
         {nullptr, 0, nullptr, 0},
     };
     bool ok = true;
@@ -75,6 +77,9 @@ bool parseOptions(int argc, char** argv, bench::Options* options) {
                 options->peersOnly = true;
                 break;
             case 'g':
+                options->painterOnly = true;
+                break;
+            case 'P':
                 options->programOnly = true;
                 break;
             default:
@@ -83,10 +88,11 @@ bool parseOptions(int argc, char** argv, bench::Options* options) {
         }
     }
     if (ok && optind == argc) return true;
-    std::fprintf(stderr,
-                 "usage: %s [--repetitions N>=%d] [--seconds S per repetition, at most %g] "
-                 "[--runs N>=%d] [--program PATH] [--peers-only] [--program-only]\n",
-                 argv[0], kMinRepetitions, kMaxRepetitionSeconds, kMinProgramRuns);
+    std::fprintf(
+        stderr,
+        "usage: %s [--repetitions N>=%d] [--seconds S per repetition, at most %g] "
+        "[--runs N>=%d] [--program PATH] [--peers-only | --painter-only | --program-only]\n",
+        argv[0], kMinRepetitions, kMaxRepetitionSeconds, kMinProgramRuns);
     return false;
 }
 
@@ -115,6 +121,10 @@ int main(int argc, char** argv) {
     }
     bench::addMemoryScreenFigures(options, table);
     const uint64_t fullRepaint = bench::addTerminalFigures(options, table);
+    if (options.painterOnly) {
+        table.print(stdout);
+        return 0;
+    }
     if (options.program.empty()) {
         table.section(4, "the real program: not measured (no --program given)");
     } else {

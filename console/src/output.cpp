@@ -151,7 +151,9 @@ namespace console {
 const platform::CodePage* codePage = &platform::kCodePage437;
 PendingText pendingText;
 
-void showPendingText() {
+// Rare (a UTF-8 character broken off by another call) and reached from every public call's
+// first line: kept out of their code.
+[[gnu::noinline, gnu::cold]] void showPendingText() {
     const PendingText waiting = pendingText;
     pendingText = {};
     int col, row;
@@ -170,7 +172,10 @@ void writeCodes(const char* s, unsigned n) {
 
 void console::copyWrittenTextTo(TextCopy copy) { writtenTextCopy = copy; }
 
-int __cputn(const char* s, unsigned n, int /*ignored*/) {
+// Flattened: the services' cursor reads, one-cell write and cursor move are inlined into the
+// short way (GCC leaves the cursor move a call otherwise); the general writer and the devices'
+// own answers stay out of line.
+[[gnu::flatten]] int __cputn(const char* s, unsigned n, int /*ignored*/) {
     if (writtenTextCopy != nullptr) [[unlikely]] {
         writtenTextCopy(s, n);
     }

@@ -57,6 +57,18 @@ constinit Device* current = &nullDevice;
 constinit ScreenBuffer* directBuffer = nullptr;
 constinit const KeyReadiness* directKeys = nullptr;
 
+// The cursor's services when the device answers them itself (a test's recording device, the
+// fuzzers' watched screen): out of line and cold, so that what the console's callers inline is
+// the direct way alone, laid out straight.
+[[gnu::noinline, gnu::cold]] uint16_t deviceGetCurPos(uint16_t* row, uint16_t* col,
+                                                      uint16_t handle) {
+    return current->getCurPos(row, col, handle);
+}
+
+[[gnu::noinline, gnu::cold]] uint16_t deviceSetCurPos(uint16_t row, uint16_t col, uint16_t handle) {
+    return current->setCurPos(row, col, handle);
+}
+
 }  // namespace
 
 void installDevice(Device* device) {
@@ -83,13 +95,15 @@ uint16_t VioSetMode(const VIOMODEINFO* mode, uint16_t handle) {
 }
 
 uint16_t VioGetCurPos(uint16_t* row, uint16_t* col, uint16_t handle) {
-    if (ScreenBuffer* buffer = directBuffer) return buffer->getCurPos(row, col, handle);
-    return current->getCurPos(row, col, handle);
+    if (ScreenBuffer* buffer = directBuffer) [[likely]]
+        return buffer->getCurPos(row, col, handle);
+    return platform::deviceGetCurPos(row, col, handle);
 }
 
 uint16_t VioSetCurPos(uint16_t row, uint16_t col, uint16_t handle) {
-    if (ScreenBuffer* buffer = directBuffer) return buffer->setCurPos(row, col, handle);
-    return current->setCurPos(row, col, handle);
+    if (ScreenBuffer* buffer = directBuffer) [[likely]]
+        return buffer->setCurPos(row, col, handle);
+    return platform::deviceSetCurPos(row, col, handle);
 }
 
 uint16_t VioReadCellStr(uint8_t* cells, uint16_t* length, uint16_t row, uint16_t col,

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <pthread.h>
+#include <semaphore.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -122,9 +123,9 @@ class FrameThread final : public ChangeNotice {
     pthread_t thread_{};    // not std::thread: a forked process must be able to let go of it
     bool running_ = false;
     AltStack altStack_;
-    std::atomic<bool> ready_{false};  // the thread has reached its loop
-    uint64_t startUpChanges_ = 0;     // the change count the start-up left
-    int64_t startUpEndMicros_ = 0;    // when the start-up's remaining work is done at the latest
+    sem_t ready_{};                 // posted once the thread has reached its loop
+    uint64_t startUpChanges_ = 0;   // the change count the start-up left
+    int64_t startUpEndMicros_ = 0;  // when the start-up's remaining work is done at the latest
     bool startUpFinished_ = false;
     FramePolicy policy_;  // the thread's own
 

@@ -165,6 +165,9 @@ class TerminalDevice final : public Device, private FrameThread::Client, private
     void handCopy() override;
     // The fatal signals rarely sent are caught from here on.
     void startUpFinished() override;
+    // Makes room in the copies for the screen's size, so no copy allocates: under the frame
+    // lock and the hand-over lock, or before the frame thread runs.
+    void reserveCopies();
     // The key reader's.
     void keyboardDrained() override { frameThread_.keyboardDrained(); }
     [[noreturn]] void keyboardGone(int error) override { terminalGone(error); }

@@ -47,15 +47,17 @@ class ScreenBuffer final {
     // The video services' effects.
     uint16_t getMode(VIOMODEINFO* mode, uint16_t handle) const;
     uint16_t setMode(const VIOMODEINFO* mode, uint16_t handle);
-    uint16_t getCurPos(uint16_t* row, uint16_t* col, uint16_t handle) const {
+    // The services' calls are the writing thread's: its own reads of what only it writes need no
+    // atomic load, so two reads with no write between them are one.
+    [[gnu::always_inline]] uint16_t getCurPos(uint16_t* row, uint16_t* col, uint16_t handle) const {
         if (handle != 0) return SERVICE_BAD_HANDLE;
         if (row == nullptr || col == nullptr) return SERVICE_BAD_ARGUMENT;
-        const uint32_t position = loadRelaxed(cursorPosition_);
+        const uint32_t position = cursorPosition_;
         *row = static_cast<uint16_t>(position >> 16);
         *col = static_cast<uint16_t>(position & 0xFFFF);
         return SERVICE_OK;
     }
-    uint16_t setCurPos(uint16_t row, uint16_t col, uint16_t handle) {
+    [[gnu::always_inline]] uint16_t setCurPos(uint16_t row, uint16_t col, uint16_t handle) {
         if (uint16_t rc = checkPosition(row, col, handle)) return rc;
         setCursorPosition(row, col);
         // The library's calls end with the cursor's move: the screen is then a state to show.
@@ -79,8 +81,8 @@ class ScreenBuffer final {
     // One character written as writeCharStrAttr writes a run of one. Inline, so that where the
     // services call the buffer directly, the glyph's write is a check and a store (and the mark
     // and the change notice of a watched buffer).
-    uint16_t writeCharAttr(char character, uint16_t row, uint16_t col, uint8_t attr,
-                           uint16_t handle) {
+    [[gnu::always_inline]] uint16_t writeCharAttr(char character, uint16_t row, uint16_t col,
+                                                  uint8_t attr, uint16_t handle) {
         if (uint16_t rc = checkPosition(row, col, handle)) return rc;
         const std::size_t cell = cellNumber(row, col);
         storeCell(cell, cellValue(static_cast<uint8_t>(character), attr));
