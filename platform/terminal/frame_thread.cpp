@@ -21,6 +21,9 @@ namespace {
 constexpr int kIdleRecheckMillis = 100;
 // After a frame that could not go out because another thread was sending, the next try.
 constexpr int kBusyRetryMillis = 1;
+// How long the start watches for the new thread before it sleeps on the semaphore: longer than
+// a thread's creation takes on an idle processor.
+constexpr int64_t kReadySpinMicros = 2000;
 
 int membarrier(int command) { return static_cast<int>(syscall(SYS_membarrier, command, 0, 0)); }
 
@@ -50,6 +53,9 @@ bool FrameThread::start(Client& client, int keyboardFd, KeyReadiness& keys) {
     keyboard_ = keyboardFd;
     keys_ = &keys;
     owner_ = getpid();
+    // The program's first poll hands over its first frame.
+    keys_->set(KeyReadiness::kFrameWanted);
+    threadReady_.store(false, std::memory_order_relaxed);
     if (sem_init(&ready_, 0, 0) != 0) return false;
     startUpChanges_ = changes_.load(std::memory_order_relaxed);
     startUpEndMicros_ = nowMicros() + int64_t{kStartUpMillis} * 1000;
@@ -72,10 +78,17 @@ bool FrameThread::start(Client& client, int keyboardFd, KeyReadiness& keys) {
     // Back only once the thread waits for changes: the program's first change then wakes a
     // sleeping thread, which the scheduler runs at once, rather than racing a thread still
     // being created, which a busy machine may run only after several milliseconds.
-    // A semaphore, whose wait neither spins nor yields: a futex call only while the thread is
-    // not there yet.
+    // Watched for a while first, and only then waited for on the semaphore: this thread, woken
+    // by the post, would often be put on the new thread's processor and take it, and the new
+    // thread, not yet asleep in its poll, then waited 4 to 6 ms for it while the program
+    // painted. No system call while the thread comes within the bound.
     if (running_) {
-        while (sem_wait(&ready_) != 0 && errno == EINTR) {
+        const int64_t until = nowMicros() + kReadySpinMicros;
+        while (!threadReady_.load(std::memory_order_acquire) && nowMicros() < until) {
+        }
+        if (!threadReady_.load(std::memory_order_acquire)) {
+            while (sem_wait(&ready_) != 0 && errno == EINTR) {
+            }
         }
     }
     sem_destroy(&ready_);
@@ -106,9 +119,12 @@ void FrameThread::ring() {
 
 void FrameThread::attend(bool callEnds) {
     const uint8_t attention = attention_.load(std::memory_order_relaxed);
-    // One ring per quiet spell: whoever clears the flag rings.
+    // One ring per quiet spell: whoever clears the flag rings. The thread went idle with all
+    // shown, so this is the start of a new picture: the program's next poll hands it over as
+    // drawn by then, whether or not this thread gets a processor in time to ask for it.
     if ((attention & kIdle) &&
         (attention_.fetch_and(static_cast<uint8_t>(~kIdle), std::memory_order_relaxed) & kIdle)) {
+        if (keys_ != nullptr) keys_->set(KeyReadiness::kFrameWanted);
         ring();
     }
     if (callEnds && (attention & kCopyWanted)) client_->handCopy();
@@ -186,6 +202,7 @@ int FrameThread::finishStartUp(const FrameMoment& moment, bool programFrameSent,
 }
 
 void FrameThread::run() {
+    threadReady_.store(true, std::memory_order_release);
     sem_post(&ready_);
     // Woken by the start-up's bound at the latest.
     int timeout = kStartUpMillis;

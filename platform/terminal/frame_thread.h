@@ -9,11 +9,11 @@
 //
 // The program's side is the hot path: noteChange() is a store to a counter that only the
 // program's thread writes and a load of the attention word; only the first change after the
-// thread has gone idle rings the doorbell, and only a call's end while a copy is wanted hands
-// one over. Going idle, the thread sets its word and then makes every thread of the process
-// pass a full memory barrier (membarrier), so either it sees the change or the program sees the
-// word: no fence on the program's side. Where membarrier is not available, the idle thread
-// looks at the counter ten times a second instead.
+// thread has gone idle rings the doorbell (and asks the next poll for a copy), and only a
+// call's end while a copy is wanted hands one over. Going idle, the thread sets its word and then
+// makes every thread of the process pass a full memory barrier (membarrier), so either it sees the
+// change or the program sees the word: no fence on the program's side. Where membarrier is not
+// available, the idle thread looks at the counter ten times a second instead.
 #pragma once
 
 #include <pthread.h>
@@ -123,8 +123,9 @@ class FrameThread final : public ChangeNotice {
     pthread_t thread_{};    // not std::thread: a forked process must be able to let go of it
     bool running_ = false;
     AltStack altStack_;
-    sem_t ready_{};                 // posted once the thread has reached its loop
-    uint64_t startUpChanges_ = 0;   // the change count the start-up left
+    std::atomic<bool> threadReady_{false};  // the thread has reached its loop
+    sem_t ready_{};                         // and posted then, for a start that stopped watching
+    uint64_t startUpChanges_ = 0;           // the change count the start-up left
     int64_t startUpEndMicros_ = 0;  // when the start-up's remaining work is done at the latest
     bool startUpFinished_ = false;
     FramePolicy policy_;  // the thread's own
