@@ -3,6 +3,7 @@
 #include <linux/membarrier.h>
 #include <poll.h>
 #include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
@@ -23,10 +24,10 @@ constexpr int kBusyRetryMillis = 1;
 
 int membarrier(int command) { return static_cast<int>(syscall(SYS_membarrier, command, 0, 0)); }
 
+// One read takes the whole count; a ring after it wakes the next poll.
 void drain(int fd) {
     uint64_t count;
-    while (read(fd, &count, sizeof count) > 0) {
-    }
+    [[maybe_unused]] const ssize_t n = read(fd, &count, sizeof count);
 }
 
 int64_t nowMicros() {
@@ -49,7 +50,7 @@ bool FrameThread::start(Client& client, int keyboardFd, KeyReadiness& keys) {
     keyboard_ = keyboardFd;
     keys_ = &keys;
     owner_ = getpid();
-    ready_.store(false, std::memory_order_relaxed);
+    if (sem_init(&ready_, 0, 0) != 0) return false;
     startUpChanges_ = changes_.load(std::memory_order_relaxed);
     startUpEndMicros_ = nowMicros() + int64_t{kStartUpMillis} * 1000;
     startUpFinished_ = false;
@@ -71,7 +72,13 @@ bool FrameThread::start(Client& client, int keyboardFd, KeyReadiness& keys) {
     // Back only once the thread waits for changes: the program's first change then wakes a
     // sleeping thread, which the scheduler runs at once, rather than racing a thread still
     // being created, which a busy machine may run only after several milliseconds.
-    if (running_) ready_.wait(false, std::memory_order_acquire);
+    // A semaphore, whose wait neither spins nor yields: a futex call only while the thread is
+    // not there yet.
+    if (running_) {
+        while (sem_wait(&ready_) != 0 && errno == EINTR) {
+        }
+    }
+    sem_destroy(&ready_);
     return running_;
 }
 
@@ -107,8 +114,11 @@ void FrameThread::attend(bool callEnds) {
     if (callEnds && (attention & kCopyWanted)) client_->handCopy();
 }
 
-void FrameThread::askForCopy() {
-    attention_.fetch_or(kCopyWanted, std::memory_order_relaxed);
+void FrameThread::askForCopy(CopyRequest request) {
+    // The next poll is always asked; the end of any call only once the program has drawn for a
+    // frame's time without a pause.
+    if (request == CopyRequest::kAtCallEnd)
+        attention_.fetch_or(kCopyWanted, std::memory_order_relaxed);
     keys_->set(KeyReadiness::kFrameWanted);
 }
 
@@ -120,6 +130,10 @@ void FrameThread::takeCopyRequest() {
 void FrameThread::copyHanded() {
     copyHanded_.store(true, std::memory_order_release);
     ring();
+}
+
+void FrameThread::bufferHandedOut() {
+    if (!bufferHandedOut_.exchange(true, std::memory_order_relaxed)) ring();
 }
 
 void FrameThread::requestBell() {
@@ -172,8 +186,7 @@ int FrameThread::finishStartUp(const FrameMoment& moment, bool programFrameSent,
 }
 
 void FrameThread::run() {
-    ready_.store(true, std::memory_order_release);
-    ready_.notify_one();
+    sem_post(&ready_);
     // Woken by the start-up's bound at the latest.
     int timeout = kStartUpMillis;
     bool repaint = false;  // a repaint the signal events asked for, not yet done
@@ -203,7 +216,7 @@ void FrameThread::run() {
         const FrameMoment moment = look(repaint, bell);
         if (hungUp_ && moment.changes != moment.shown) client_->terminalHungUp();
         const FramePlan plan = policy_.decide(moment);
-        if (plan.askForCopy) askForCopy();
+        if (plan.request != CopyRequest::kNone) askForCopy(plan.request);
         timeout = plan.sleepMillis;
         if (plan.action != FrameAction::kNone) {
             attention_.fetch_and(static_cast<uint8_t>(~kIdle), std::memory_order_relaxed);
@@ -237,8 +250,9 @@ void FrameThread::run() {
             continue;
         }
         // With nothing to wait for, the thread sleeps until it is rung, so it must be seen idle
-        // first.
-        if (timeout < 0 && goIdle()) timeout = 0;
+        // first; so too with nothing unshown while it sleeps only until its next look at the
+        // buffer, or the program's next change would wait for that look.
+        if ((timeout < 0 || moment.changes == moment.shown) && goIdle()) timeout = 0;
         timeout = finishStartUp(moment, false, timeout);
     }
     altStack_.stopUsing();

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <pthread.h>
+#include <semaphore.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -92,8 +93,10 @@ class FrameThread final : public ChangeNotice {
     void takeCopyRequest();
     // The program's thread blocks in a wait of the library, or comes back from one.
     void programWaits(bool waiting) { programWaiting_.store(waiting, std::memory_order_relaxed); }
-    // Whether the program holds the screen's buffer (stores there are looked for).
-    void bufferHandedOut() { bufferHandedOut_.store(true, std::memory_order_relaxed); }
+    // The program holds the screen's buffer: stores there are looked for from now on. Rings the
+    // first time, since a thread that sleeps until the next change would never look, and the
+    // program's stores there tell it nothing.
+    void bufferHandedOut();
     // Whether the thread should give up a wait for the terminal: it is asked to stop.
     bool stopping() const { return stopRequested_.load(std::memory_order_acquire); }
 
@@ -105,7 +108,7 @@ class FrameThread final : public ChangeNotice {
     void attend(bool callEnds) override;
     // Sets `kIdle` and, after the barrier, says whether a change came meanwhile.
     bool goIdle();
-    void askForCopy();
+    void askForCopy(CopyRequest request);
     FrameMoment look(bool repaint, bool bell);
     // Ends the start-up where `moment` says it is over, and says how long the thread may sleep.
     int finishStartUp(const FrameMoment& moment, bool programFrameSent, int timeout);
@@ -120,9 +123,9 @@ class FrameThread final : public ChangeNotice {
     pthread_t thread_{};    // not std::thread: a forked process must be able to let go of it
     bool running_ = false;
     AltStack altStack_;
-    std::atomic<bool> ready_{false};  // the thread has reached its loop
-    uint64_t startUpChanges_ = 0;     // the change count the start-up left
-    int64_t startUpEndMicros_ = 0;    // when the start-up's remaining work is done at the latest
+    sem_t ready_{};                 // posted once the thread has reached its loop
+    uint64_t startUpChanges_ = 0;   // the change count the start-up left
+    int64_t startUpEndMicros_ = 0;  // when the start-up's remaining work is done at the latest
     bool startUpFinished_ = false;
     FramePolicy policy_;  // the thread's own
 

@@ -4,11 +4,10 @@
 
 namespace platform::terminal {
 
-void ScreenCopy::reserveLargest() {
-    const std::size_t largest =
-        static_cast<std::size_t>(ScreenBuffer::kMaxSize) * ScreenBuffer::kMaxSize;
-    cells.reserve(largest);
-    written.reserve(largest);
+void ScreenCopy::reserveFor(const ScreenBuffer& buffer) {
+    const std::size_t count = static_cast<std::size_t>(buffer.columns()) * buffer.rows();
+    cells.reserve(count);
+    written.reserve(count);
 }
 
 void ScreenCopy::take(const ScreenBuffer& buffer, bool concurrent) {

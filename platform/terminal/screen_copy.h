@@ -37,8 +37,8 @@ struct ScreenCopy {
     std::size_t cellCount() const { return static_cast<std::size_t>(columns) * rows; }
     uint16_t cellAt(std::size_t index) const { return cells[index]; }
 
-    // Room for the largest screen, so that taking a copy never allocates.
-    void reserveLargest();
+    // Room for a screen of `buffer`'s size, so that taking a copy of it never allocates.
+    void reserveFor(const ScreenBuffer& buffer);
     // Takes `buffer` as it stands. `concurrent`: on another thread than the writer's.
     void take(const ScreenBuffer& buffer, bool concurrent);
     // Sets scrolledUp from the totals of `previous`, the copy the terminal shows.

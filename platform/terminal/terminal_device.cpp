@@ -123,10 +123,7 @@ TerminalDevice::TerminalDevice(const Options& options, const termios& original, 
             escapeDelayMillis(std::getenv("ESCDELAY")), *this) {
     if (writer_ < 0) writer_ = output_;
     buffer_.watchWrites(frameThread_);
-    copy_.reserveLargest();
-    shownCopy_.reserveLargest();
-    handed_.reserveLargest();
-    touchedThroughBuffer_.reserve(copy_.cells.capacity());
+    reserveCopies();
     // What the terminal shows of the screen is nothing yet: the blank screen stands for it.
     shownCopy_.take(buffer_, false);
     restoreBytes_ = renderer_.restoreBytes(false);
@@ -436,10 +433,21 @@ uint16_t TerminalDevice::setMode(const VIOMODEINFO* mode, uint16_t handle) {
     if (rc == SERVICE_OK) {
         // The new mode is blank all over: the terminal is cleared and every cell is sent.
         renderer_.clearBeforeNextFrame();
-        // A larger screen, larger frames: reserved now rather than while painting.
+        // A larger screen, larger frames and copies: reserved now rather than while painting.
         frame_.reserve(renderer_.largestFrame(buffer_.columns(), buffer_.rows()));
+        std::lock_guard handoff(handoffLock_);
+        reserveCopies();
     }
     return rc;
+}
+
+void TerminalDevice::reserveCopies() {
+    // Room for the screen's size only (a start-up that maps the largest pays system calls
+    // for it); setMode makes room for a larger one.
+    copy_.reserveFor(buffer_);
+    shownCopy_.reserveFor(buffer_);
+    handed_.reserveFor(buffer_);
+    touchedThroughBuffer_.reserve(copy_.cells.capacity());
 }
 
 uint16_t TerminalDevice::setCodePage(uint16_t codePage, uint16_t handle) {

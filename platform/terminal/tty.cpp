@@ -97,10 +97,11 @@ bool stoppedByTerminalOutput() {
 }  // namespace
 
 void waitForForeground(int fd) {
-    if (!stoppedByTerminalOutput()) return;
     for (;;) {
         const pid_t foreground = tcgetpgrp(fd);
         if (foreground == -1 || foreground == getpgrp()) return;
+        // In the background: it waits only where the terminal would stop it.
+        if (!stoppedByTerminalOutput()) return;
         // The stop comes as the terminal's own would; SIGCONT says it happened.
         struct sigaction onContinue {
         }, previous{};
