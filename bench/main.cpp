@@ -48,6 +48,8 @@ bool parseOptions(int argc, char** argv, bench::Options* options) {
         {"peers-only", no_argument, nullptr, 'o'},
         // Only the painter against its floor (parts 1 to 3), for comparing builds of the hot path.
         {"painter-only", no_argument, nullptr, 'g'},
+        // Only the real program's starts (part 4), for its start-up and first frame.
+        {"program-only", no_argument, nullptr, 'P'},
         {nullptr, 0, nullptr, 0},
     };
     bool ok = true;
@@ -77,16 +79,20 @@ bool parseOptions(int argc, char** argv, bench::Options* options) {
             case 'g':
                 options->painterOnly = true;
                 break;
+            case 'P':
+                options->programOnly = true;
+                break;
             default:
                 ok = false;
                 break;
         }
     }
     if (ok && optind == argc) return true;
-    std::fprintf(stderr,
-                 "usage: %s [--repetitions N>=%d] [--seconds S per repetition, at most %g] "
-                 "[--runs N>=%d] [--program PATH] [--peers-only | --painter-only]\n",
-                 argv[0], kMinRepetitions, kMaxRepetitionSeconds, kMinProgramRuns);
+    std::fprintf(
+        stderr,
+        "usage: %s [--repetitions N>=%d] [--seconds S per repetition, at most %g] "
+        "[--runs N>=%d] [--program PATH] [--peers-only | --painter-only | --program-only]\n",
+        argv[0], kMinRepetitions, kMaxRepetitionSeconds, kMinProgramRuns);
     return false;
 }
 
@@ -105,6 +111,11 @@ int main(int argc, char** argv) {
     bench::Table table;
     if (options.peersOnly) {
         bench::addPeerFigures(options, table);
+        table.print(stdout);
+        return 0;
+    }
+    if (options.programOnly && !options.program.empty()) {
+        bench::addProgramFigures(options, 0, table);
         table.print(stdout);
         return 0;
     }

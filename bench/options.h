@@ -12,6 +12,7 @@ struct Options {
     std::string program;              // path of the glyphs executable; empty: not measured
     bool peersOnly = false;           // only the programs beside their peers
     bool painterOnly = false;         // only the floor and the painter on both devices
+    bool programOnly = false;         // only the real program's starts (needs `program`)
     std::string count;                // "floor", "memory" or "terminal": paint once, for callgrind
 };
 

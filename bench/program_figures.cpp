@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "clock.h"
@@ -37,6 +38,15 @@ long residentHighWaterKiB(pid_t pid) {
         if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
     }
     return 0;
+}
+
+// Whether a read holds nothing but the start-up's questions of where the cursor is: that is no
+// frame, though no frame is open after it.
+bool onlyCursorQueries(const char* data, std::size_t size) {
+    static constexpr std::string_view kQuery = "\x1b[6n";
+    std::string_view rest(data, size);
+    while (rest.starts_with(kQuery)) rest.remove_prefix(kQuery.size());
+    return rest.empty();
 }
 
 Clock::duration seconds(double s) {
@@ -120,7 +130,8 @@ ProgramRun runProgram(const std::string& program, double paintSeconds) {
                 }
                 // The first frame has ended at its closing marker, or with a read that leaves no
                 // frame open: a short frame may come without markers.
-                if (!framed && (stream.framesClosed() > 0 || !stream.inFrame())) {
+                if (!framed && (stream.framesClosed() > 0 || !stream.inFrame()) &&
+                    !onlyCursorQueries(buffer, static_cast<std::size_t>(n))) {
                     framed = true;
                     run.startToFirstFrame = secondsSince(start);
                     keyAt = Clock::now() + seconds(paintSeconds);
@@ -240,9 +251,12 @@ void addProgramFigures(const Options& options, uint64_t fullRepaintBytes, Table&
     table.add("peak resident memory (wait4 ru_maxrss)", "MiB", summarize(peakMiB),
               Goal::atMost(3, "<= 3 MiB"));
     table.add("  cross-check: VmHWM read just before the key", "MiB", summarize(highWaterMiB));
-    table.addSingle(
-        "largest frame in any run (full repaint in 3: " + std::to_string(fullRepaintBytes) + ")",
-        "bytes", static_cast<double>(largestFrame), static_cast<int>(firstFrameMs.size()));
+    // 0: part 3, which measures the full repaint, did not run.
+    const std::string repaint =
+        fullRepaintBytes > 0 ? " (full repaint in 3: " + std::to_string(fullRepaintBytes) + ")"
+                             : "";
+    table.addSingle("largest frame in any run" + repaint, "bytes",
+                    static_cast<double>(largestFrame), static_cast<int>(firstFrameMs.size()));
 }
 
 }  // namespace bench

@@ -31,18 +31,22 @@ FramePlan FramePolicy::decide(const FrameMoment& m) {
         plan.action = FrameAction::kRepaint;
     } else if (unshown) {
         const int64_t stillAt = lastChangeAt_ + kStillMicros;
-        // Drawing for a whole frame's time without a pause: a copy at the next pause, which
-        // may be only the end of a call. Not sooner, so that a picture drawn in less time is
-        // shown whole.
-        const int64_t askAt = std::max(unshownSince_ + kFrameMicros, frameDue);
+        // Drawing for a whole frame's time without a pause: a copy at the end of the next call.
+        // Not sooner, so that a picture drawn in less time is shown whole.
+        const int64_t callEndAt = std::max(unshownSince_ + kFrameMicros, frameDue);
         if (due && m.nowMicros >= stillAt) {
             plan.action = FrameAction::kSendStill;
         } else {
-            if (m.nowMicros >= askAt && !asked_) plan.askForCopy = asked_ = true;
+            if (m.nowMicros >= callEndAt && asked_ != CopyRequest::kAtCallEnd) {
+                plan.request = asked_ = CopyRequest::kAtCallEnd;
+            } else if (due && asked_ == CopyRequest::kNone) {
+                plan.request = asked_ = CopyRequest::kAtPoll;
+            }
             // The next look: when it may have been still long enough with a frame due, or when
-            // a copy is to be asked for.
+            // a request is to be made.
             int64_t next = std::max(stillAt, frameDue);
-            if (!asked_) next = std::min(next, askAt);
+            if (asked_ == CopyRequest::kNone) next = std::min(next, frameDue);
+            if (asked_ != CopyRequest::kAtCallEnd) next = std::min(next, callEndAt);
             plan.sleepMillis = sleepUntil(m.nowMicros, next);
         }
     } else if (m.bufferHandedOut && !m.programWaiting) {
@@ -60,7 +64,9 @@ FramePlan FramePolicy::decide(const FrameMoment& m) {
 }
 
 void FramePolicy::frameSent(int64_t nowMicros, bool ok) {
-    asked_ = false;
+    asked_ = CopyRequest::kNone;
+    // What is left unshown came after the frame's copy: it is counted from the next look.
+    unshownSince_ = -1;
     // A frame that failed is tried again a frame later, in full.
     owed_ = !ok;
     lastFrameAt_ = nowMicros;

@@ -2,13 +2,16 @@
 // what it sees when it wakes, so they can be tested as a table.
 //
 // Every frame is one state the program left. The program hands a copy of its screen where it
-// pauses (it waits for a key, beeps, or polls the keyboard or finishes a call once the thread
-// has asked for one); such a copy is sent at once. Otherwise the thread copies the screen
-// itself once it has been still for kStillMicros, at most one frame each kFrameMicros; when the
-// program has drawn for kFrameMicros without either, the thread asks for a copy at its next
-// pause, which may then be the end of any call. With nothing to
-// show it sleeps until woken, except that a screen whose buffer the program holds (stores there
-// change it unannounced) is looked at every kBufferLookMicros while the program is away.
+// pauses (it waits for a key, beeps, or polls the keyboard once the thread has asked for a
+// frame); such a copy is sent at once. The thread asks for one at the next poll as soon as a
+// frame is due and the screen has changes not shown, so the first frame, and each one after,
+// shows what the program drew up to its poll, never the start of a picture (a clrscr) alone.
+// Otherwise the thread copies the screen itself once it has been still for kStillMicros (the
+// program sleeps or computes on its own), at most one frame each kFrameMicros; when the program
+// has drawn for kFrameMicros without either, the thread asks for a copy at the end of its next
+// call, so long output shows progress. With nothing to show it sleeps until woken, except that
+// a screen whose buffer the program holds (stores there change it unannounced) is looked at
+// every kBufferLookMicros while the program is away.
 #pragma once
 
 #include <cstdint>
@@ -35,10 +38,17 @@ enum class FrameAction {
     kBellOnly,    // nothing to render: the bell alone
 };
 
+// Where the thread asks the program to hand a copy of its screen.
+enum class CopyRequest {
+    kNone,
+    kAtPoll,     // at its next poll of the keyboard (its waits hand one anyway)
+    kAtCallEnd,  // at the end of its next call: it has drawn for a frame's time without a pause
+};
+
 struct FramePlan {
     FrameAction action = FrameAction::kNone;
-    bool askForCopy = false;  // ask the program to hand a copy at its next pause
-    int sleepMillis = -1;     // how long to sleep before looking again; -1: until woken
+    CopyRequest request = CopyRequest::kNone;  // a request to make now
+    int sleepMillis = -1;  // how long to sleep before looking again; -1: until woken
 };
 
 class FramePolicy {
@@ -57,13 +67,13 @@ class FramePolicy {
   private:
     int sleepUntil(int64_t nowMicros, int64_t deadlineMicros) const;
 
-    int64_t lastFrameAt_ = -kFrameMicros;  // the first frame is never held back
-    int64_t lastLookAt_ = 0;               // the last look at a still buffer
-    uint64_t lastSeen_ = 0;                // the change count at the last look
-    int64_t lastChangeAt_ = 0;             // when the count was last seen to move
-    int64_t unshownSince_ = -1;            // since when the screen has changes not shown
-    bool asked_ = false;                   // a copy is asked for and not yet sent
-    bool owed_ = false;                    // a frame failed: repaint when one is due
+    int64_t lastFrameAt_ = -kFrameMicros;     // the first frame is never held back
+    int64_t lastLookAt_ = 0;                  // the last look at a still buffer
+    uint64_t lastSeen_ = 0;                   // the change count at the last look
+    int64_t lastChangeAt_ = 0;                // when the count was last seen to move
+    int64_t unshownSince_ = -1;               // since when the screen has changes not shown
+    CopyRequest asked_ = CopyRequest::kNone;  // the request made and not yet answered by a frame
+    bool owed_ = false;                       // a frame failed: repaint when one is due
 };
 
 }  // namespace platform::terminal

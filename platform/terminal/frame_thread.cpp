@@ -114,8 +114,11 @@ void FrameThread::attend(bool callEnds) {
     if (callEnds && (attention & kCopyWanted)) client_->handCopy();
 }
 
-void FrameThread::askForCopy() {
-    attention_.fetch_or(kCopyWanted, std::memory_order_relaxed);
+void FrameThread::askForCopy(CopyRequest request) {
+    // The next poll is always asked; the end of any call only once the program has drawn for a
+    // frame's time without a pause.
+    if (request == CopyRequest::kAtCallEnd)
+        attention_.fetch_or(kCopyWanted, std::memory_order_relaxed);
     keys_->set(KeyReadiness::kFrameWanted);
 }
 
@@ -127,6 +130,10 @@ void FrameThread::takeCopyRequest() {
 void FrameThread::copyHanded() {
     copyHanded_.store(true, std::memory_order_release);
     ring();
+}
+
+void FrameThread::bufferHandedOut() {
+    if (!bufferHandedOut_.exchange(true, std::memory_order_relaxed)) ring();
 }
 
 void FrameThread::requestBell() {
@@ -209,7 +216,7 @@ void FrameThread::run() {
         const FrameMoment moment = look(repaint, bell);
         if (hungUp_ && moment.changes != moment.shown) client_->terminalHungUp();
         const FramePlan plan = policy_.decide(moment);
-        if (plan.askForCopy) askForCopy();
+        if (plan.request != CopyRequest::kNone) askForCopy(plan.request);
         timeout = plan.sleepMillis;
         if (plan.action != FrameAction::kNone) {
             attention_.fetch_and(static_cast<uint8_t>(~kIdle), std::memory_order_relaxed);
@@ -243,8 +250,9 @@ void FrameThread::run() {
             continue;
         }
         // With nothing to wait for, the thread sleeps until it is rung, so it must be seen idle
-        // first.
-        if (timeout < 0 && goIdle()) timeout = 0;
+        // first; so too with nothing unshown while it sleeps only until its next look at the
+        // buffer, or the program's next change would wait for that look.
+        if ((timeout < 0 || moment.changes == moment.shown) && goIdle()) timeout = 0;
         timeout = finishStartUp(moment, false, timeout);
     }
     altStack_.stopUsing();

@@ -93,8 +93,10 @@ class FrameThread final : public ChangeNotice {
     void takeCopyRequest();
     // The program's thread blocks in a wait of the library, or comes back from one.
     void programWaits(bool waiting) { programWaiting_.store(waiting, std::memory_order_relaxed); }
-    // Whether the program holds the screen's buffer (stores there are looked for).
-    void bufferHandedOut() { bufferHandedOut_.store(true, std::memory_order_relaxed); }
+    // The program holds the screen's buffer: stores there are looked for from now on. Rings the
+    // first time, since a thread that sleeps until the next change would never look, and the
+    // program's stores there tell it nothing.
+    void bufferHandedOut();
     // Whether the thread should give up a wait for the terminal: it is asked to stop.
     bool stopping() const { return stopRequested_.load(std::memory_order_acquire); }
 
@@ -106,7 +108,7 @@ class FrameThread final : public ChangeNotice {
     void attend(bool callEnds) override;
     // Sets `kIdle` and, after the barrier, says whether a change came meanwhile.
     bool goIdle();
-    void askForCopy();
+    void askForCopy(CopyRequest request);
     FrameMoment look(bool repaint, bool bell);
     // Ends the start-up where `moment` says it is over, and says how long the thread may sleep.
     int finishStartUp(const FrameMoment& moment, bool programFrameSent, int timeout);

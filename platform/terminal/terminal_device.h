@@ -5,11 +5,10 @@
 // program asks for a key; and the frame thread, which owns the terminal's output. A frame, the
 // difference between one state of the screen and what the terminal shows, goes out in one
 // write. Every frame is a state the program left: a copy the program's thread hands over where
-// it pauses (it waits for a key, beeps, finishes; or polls the keyboard, or ends a call, once
-// the frame thread has asked for one because a frame is due), or the screen as the frame thread
-// finds it once it has been still for a moment (frame_policy.h). Nothing goes out while nothing
-// changes.
-// The signal handlers only record events for the frame thread, which acts on them
+// it pauses (it waits for a key, beeps, finishes; or polls the keyboard once a frame is due, or
+// ends a call once it has drawn for a frame's time without a pause), or the screen as the frame
+// thread finds it once it has been still for a moment (frame_policy.h). Nothing goes out while
+// nothing changes. The signal handlers only record events for the frame thread, which acts on them
 // (signal_events.h).
 //
 // The hot path (one glyph is six service calls) makes no system call, takes no lock and reads

@@ -3,8 +3,8 @@
 //   redraw delay|kbhit|usleep   40 times: clrscr, then rows 1 to 20 ("frame K row R ...") with a
 //                               little work after each, then a 30 ms pause by delay, by polling
 //                               kbhit, or by usleep; then waits for a key with getch. A picture
-//                               whose drawing stood still for 0.8 ms between two rows (the
-//                               program off the CPU) is named on standard error, 'stalled K'
+//                               whose drawing (the clear included) stood still for 0.8 ms
+//                               (the program off the CPU) is named on standard error, 'stalled K'
 //   text                        a line of text, then sleep(1)
 //   buffer                      a word stored straight into VioGetBuf's buffer, then sleep(1)
 // Before each sleep it writes the monotonic clock's time to standard error, in nanoseconds.
@@ -45,8 +45,9 @@ void sayTimeAndSleep() {
 
 int redraw(const char* pace) {
     for (int k = 0; k < kFrames; ++k) {
-        clrscr();
+        // From before the clear: a stop inside clrscr leaves the screen still, cleared, too.
         long long changed = now(), longestStill = 0;
+        clrscr();
         for (int r = 1; r <= kRows; ++r) {
             gotoxy(1, r);
             cprintf("frame %2d row %2d of the picture", k, r);

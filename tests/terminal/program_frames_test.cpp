@@ -288,11 +288,11 @@ TEST_P(RedrawLoop, ShowsNoHalfDrawnPicture) {
     ASSERT_TRUE(program.waitWhileReading());
     EXPECT_EQ(failure, "");
     EXPECT_EQ(shownPicture, kLast) << "the last picture never showed";
-    // A wait in delay sends the picture waiting at once, so none of them is left out.
-    if (std::string(GetParam()) == "delay") {
-        EXPECT_EQ(pictures.size(), static_cast<std::size_t>(kLast + 1))
-            << "pictures left out: " << kLast + 1 - static_cast<int>(pictures.size());
-    }
+    // Each pause is longer than a frame: a wait in delay sends the picture at once, a kbhit
+    // when a frame is due, and a screen still for a millisecond is sent while the program
+    // sleeps, so none of them is left out.
+    EXPECT_EQ(pictures.size(), static_cast<std::size_t>(kLast + 1))
+        << "pictures left out: " << kLast + 1 - static_cast<int>(pictures.size());
     const std::string said = program.errors();
     for (const auto& [picture, frame] : halfDrawn) {
         const bool stalled =

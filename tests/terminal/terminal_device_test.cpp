@@ -317,6 +317,29 @@ TEST(TerminalDevice, FrameClockSendsWrittenCellsWithoutAFlush) {
     EXPECT_NE(sent.find("\x1b[3;4H"), std::string::npos) << "the cell was not addressed";
 }
 
+// A program that takes the buffer only after a frame has gone out, stores a character there and
+// then calls nothing: the frame thread, asleep until the next change, must still look.
+TEST(TerminalDevice, BufferTakenAfterAFrameIsStillLookedAt) {
+    PseudoTerminal pty;
+    auto device = startOn(pty);
+    ASSERT_NE(device, nullptr);
+    writeHeart(*device, 0, 0);
+    ASSERT_NE(pty.readUntilContains(kHeart).find(kHeart), std::string::npos);
+    // Long enough for the frame thread to see nothing left to show and go to sleep.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    void* buffer = nullptr;
+    uint16_t length = 0;
+    ASSERT_EQ(device->getBuf(&buffer, &length, 0), SERVICE_OK);
+    const std::size_t cell = 2 * static_cast<std::size_t>(device->buffer().columns()) + 7;
+    // Atomic, as the frame thread reads the cells while the program writes them.
+    std::atomic_ref<uint16_t>(static_cast<uint16_t*>(buffer)[cell])
+        .store('Z' | 0x07 << 8, std::memory_order_relaxed);
+    const std::string sent =
+        pty.readUntil([](const std::string& s) { return s.find('Z') != std::string::npos; },
+                      std::chrono::seconds(2));
+    EXPECT_NE(sent.find("Z"), std::string::npos) << "the stored character never went out";
+}
+
 TEST(TerminalDevice, BeepSendsTheFrameThenTheBell) {
     PseudoTerminal pty;
     auto device = startOn(pty);
