@@ -23,7 +23,7 @@ bool readable(std::FILE* stream) {
 }  // namespace
 
 ByteKeyboardScreen::ByteKeyboardScreen(std::FILE* input, int columns, int rows)
-    : buffer_(columns, rows), input_(input) {}
+    : BufferedDevice(columns, rows), input_(input) {}
 
 int ByteKeyboardScreen::nextByte(bool wait) {
     if (ended_ || (!wait && !readable(input_))) return -1;

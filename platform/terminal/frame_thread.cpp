@@ -194,8 +194,8 @@ int FrameThread::finishStartUp(const FrameMoment& moment, bool programFrameSent,
         return timeout < 0 || timeout > leftMillis ? leftMillis : timeout;
     }
     startUpFinished_ = true;
-    // Off the way to the first frame: a stack overflow on this thread before it is restored
-    // only where the program's thread has a stack to handle it on.
+    // Off the way to the first frame. Until now a stack overflow on this thread, which has no
+    // frames that deep, would have ended the process unrestored: no stack to handle it on.
     altStack_.useOnNewThread();
     client_->startUpFinished();
     return timeout;

@@ -269,7 +269,10 @@ bool installSignalHandlers(const SignalSetup& setup, const HeldSignals&, std::st
         if (!installOrUndo(sig, fatal)) return false;
     }
     for (int sig : kRaisedByTheProgram) {
-        if (!installOrUndo(sig, fatal)) return false;
+        // Like the others that only end the process by default, left alone where the system
+        // keeps it for itself.
+        if (sigaction(sig, &fatal, &previous[sig]) != 0) continue;
+        caught[sig] = true;
         // Left to a handler or an ignore the program already had.
         if (previous[sig].sa_handler != SIG_DFL) {
             sigaction(sig, &previous[sig], nullptr);

@@ -107,14 +107,14 @@ std::unique_ptr<TerminalDevice> TerminalDevice::start(const Options& options, st
 
 TerminalDevice::TerminalDevice(const Options& options, const termios& original, Capabilities caps,
                                bool utf8, bool exactColors, int columns, int rows)
-    : input_(options.inputFd),
+    : BufferedDevice(columns, rows),
+      input_(options.inputFd),
       output_(options.outputFd),
       writer_(openNonBlockingWriter(options.outputFd, options.path)),
       owner_(getpid()),
       original_(original),
       runningModes_(runningModes(original)),
       ctrlKeysAsKeys_(ctrlKeysAsKeysFromEnvironment()),
-      buffer_(columns, rows),
       // The screen starts blank in its plain attribute: that text is the terminal's own colours.
       renderer_(std::move(caps), utf8, {ScreenBuffer::kBlankAttr, !exactColors}),
       windowColumns_(columns),

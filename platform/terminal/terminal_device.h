@@ -31,15 +31,16 @@
 
 #include "frame_thread.h"
 #include "key_reader.h"
-#include "platform/device.h"
+#include "platform/buffered_device.h"
 #include "platform/key_readiness.h"
-#include "platform/screen_buffer.h"
 #include "renderer.h"
 #include "screen_copy.h"
 
 namespace platform::terminal {
 
-class TerminalDevice final : public Device, private FrameThread::Client, private KeyReader::Owner {
+class TerminalDevice final : public BufferedDevice,
+                             private FrameThread::Client,
+                             private KeyReader::Owner {
   public:
     struct Options {
         int inputFd = -1;            // the keyboard: modes are set and keys read here
@@ -86,43 +87,11 @@ class TerminalDevice final : public Device, private FrameThread::Client, private
     // assumes nothing about what the terminal shows.
     bool takeBack();
 
-    uint16_t getMode(VIOMODEINFO* mode, uint16_t handle) override {
-        return buffer_.getMode(mode, handle);
-    }
     // Takes the frame lock: the renderer's record and the frame follow the new size.
     uint16_t setMode(const VIOMODEINFO* mode, uint16_t handle) override;
-    uint16_t getCurPos(uint16_t* row, uint16_t* col, uint16_t handle) override {
-        return buffer_.getCurPos(row, col, handle);
-    }
-    uint16_t setCurPos(uint16_t row, uint16_t col, uint16_t handle) override {
-        return buffer_.setCurPos(row, col, handle);
-    }
-    uint16_t readCellStr(uint8_t* cells, uint16_t* length, uint16_t row, uint16_t col,
-                         uint16_t handle) override {
-        return buffer_.readCellStr(cells, length, row, col, handle);
-    }
     // What the program stores in the buffer is looked for in every frame, and while the
     // program is away from the library.
     uint16_t getBuf(void** buffer, uint16_t* length, uint16_t handle) override;
-    uint16_t setCurType(const VIOCURSORINFO* cursor, uint16_t handle) override {
-        return buffer_.setCurType(cursor, handle);
-    }
-    uint16_t writeCharStrAttr(const char* chars, uint16_t count, uint16_t row, uint16_t col,
-                              const uint8_t* attr, uint16_t handle) override {
-        return buffer_.writeCharStrAttr(chars, count, row, col, attr, handle);
-    }
-    uint16_t writeNCell(const uint8_t* cell, uint16_t count, uint16_t row, uint16_t col,
-                        uint16_t handle) override {
-        return buffer_.writeNCell(cell, count, row, col, handle);
-    }
-    uint16_t scrollUp(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint16_t lines,
-                      const uint8_t* cell, uint16_t handle) override {
-        return buffer_.scrollUp(top, left, bottom, right, lines, cell, handle);
-    }
-    uint16_t scrollDown(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
-                        uint16_t lines, const uint8_t* cell, uint16_t handle) override {
-        return buffer_.scrollDown(top, left, bottom, right, lines, cell, handle);
-    }
     // Without a system call: the keystroke already decoded, or only whether bytes wait. Hands
     // the frame thread a copy of the screen first when it has asked for one.
     uint16_t peekKey(KBDKEYINFO* key, uint16_t handle) override;
@@ -130,9 +99,6 @@ class TerminalDevice final : public Device, private FrameThread::Client, private
     // decodes one keystroke. KBD_WAIT blocks in poll() until one comes; KBD_NOWAIT returns at
     // once, without KEY_STATUS_WAITING when none is complete.
     uint16_t readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) override;
-    uint16_t getCodePage(uint16_t* codePage, uint16_t handle) override {
-        return buffer_.getCodePage(codePage, handle);
-    }
     // A new page: the renderer shows the cells and the key decoder turns typed characters
     // into codes in it.
     uint16_t setCodePage(uint16_t codePage, uint16_t handle) override;
@@ -145,10 +111,7 @@ class TerminalDevice final : public Device, private FrameThread::Client, private
     // Clears or sets the terminal's ISIG in the running modes, and applies them now.
     uint16_t setCtrlKeys(bool asKeys, uint16_t handle) override;
 
-    ScreenBuffer* directBuffer() override { return &buffer_; }
     const KeyReadiness* directKeys() override { return &readiness_; }
-
-    const ScreenBuffer& buffer() const { return buffer_; }
 
     int windowColumns() const { return windowColumns_.load(std::memory_order_relaxed); }
     int windowRows() const { return windowRows_.load(std::memory_order_relaxed); }
@@ -214,7 +177,6 @@ class TerminalDevice final : public Device, private FrameThread::Client, private
     std::string restoreBytes_;
     std::string restoreBytesAfterBlock_;
 
-    ScreenBuffer buffer_;
     KeyReadiness readiness_;  // what a peek may find; the key reader's and the frame thread's
 
     std::mutex frameLock_;  // the renderer, the copies below, frame_ and the screen's size

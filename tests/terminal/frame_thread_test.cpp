@@ -172,6 +172,8 @@ TEST(FrameThread, AKeyNobodyReadsIsSeenOnceAndThenNotWatched) {
     Running r(keyboard[0]);
     ASSERT_EQ(write(keyboard[1], "k", 1), 1);
     EXPECT_TRUE(eventually([&] { return r.keys.has(KeyReadiness::kBytesWaiting); }));
+    // Nothing drawn: the start-up's bound wakes the thread once, before the count.
+    EXPECT_TRUE(eventually([&] { return !r.device.startUps().empty(); }));
     std::this_thread::sleep_for(20ms);
     const long before = contextSwitches(r.device.tid());
     const long cpuBefore = cpuTicks(r.device.tid());

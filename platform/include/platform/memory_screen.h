@@ -11,69 +11,24 @@
 #include <string>
 #include <vector>
 
-#include "platform/device.h"
+#include "platform/buffered_device.h"
 #include "platform/key_readiness.h"
-#include "platform/screen_buffer.h"
 
 namespace platform {
 
-class MemoryScreen final : public Device {
+class MemoryScreen final : public BufferedDevice {
   public:
     static constexpr int kMaxSize = ScreenBuffer::kMaxSize;
     static constexpr uint16_t kCellHeight = ScreenBuffer::kCellHeight;
 
     // A colour text mode of `columns` × `rows` (each clamped to 1..255), blank, cursor at 0, 0.
-    explicit MemoryScreen(int columns = 80, int rows = 25) : buffer_(columns, rows) {}
+    explicit MemoryScreen(int columns = 80, int rows = 25) : BufferedDevice(columns, rows) {}
 
-    uint16_t getMode(VIOMODEINFO* mode, uint16_t handle) override {
-        return buffer_.getMode(mode, handle);
-    }
-    uint16_t setMode(const VIOMODEINFO* mode, uint16_t handle) override {
-        return buffer_.setMode(mode, handle);
-    }
-    uint16_t getCurPos(uint16_t* row, uint16_t* col, uint16_t handle) override {
-        return buffer_.getCurPos(row, col, handle);
-    }
-    uint16_t setCurPos(uint16_t row, uint16_t col, uint16_t handle) override {
-        return buffer_.setCurPos(row, col, handle);
-    }
-    uint16_t readCellStr(uint8_t* cells, uint16_t* length, uint16_t row, uint16_t col,
-                         uint16_t handle) override {
-        return buffer_.readCellStr(cells, length, row, col, handle);
-    }
-    uint16_t getBuf(void** buffer, uint16_t* length, uint16_t handle) override {
-        return buffer_.getBuf(buffer, length, handle);
-    }
-    uint16_t setCurType(const VIOCURSORINFO* cursor, uint16_t handle) override {
-        return buffer_.setCurType(cursor, handle);
-    }
-    uint16_t writeCharStrAttr(const char* chars, uint16_t count, uint16_t row, uint16_t col,
-                              const uint8_t* attr, uint16_t handle) override {
-        return buffer_.writeCharStrAttr(chars, count, row, col, attr, handle);
-    }
-    uint16_t writeNCell(const uint8_t* cell, uint16_t count, uint16_t row, uint16_t col,
-                        uint16_t handle) override {
-        return buffer_.writeNCell(cell, count, row, col, handle);
-    }
-    uint16_t scrollUp(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint16_t lines,
-                      const uint8_t* cell, uint16_t handle) override {
-        return buffer_.scrollUp(top, left, bottom, right, lines, cell, handle);
-    }
-    uint16_t scrollDown(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
-                        uint16_t lines, const uint8_t* cell, uint16_t handle) override {
-        return buffer_.scrollDown(top, left, bottom, right, lines, cell, handle);
-    }
     uint16_t peekKey(KBDKEYINFO* key, uint16_t handle) override;
     // Takes the oldest waiting keystroke. Nothing can arrive while it waits, so with none
     // waiting and none scheduled a KBD_WAIT read returns SERVICE_NO_KEY at once; a scheduled
     // keystroke arrives at once (the wait is the time that passes).
     uint16_t readKey(KBDKEYINFO* key, uint16_t wait, uint16_t handle) override;
-    uint16_t getCodePage(uint16_t* codePage, uint16_t handle) override {
-        return buffer_.getCodePage(codePage, handle);
-    }
-    uint16_t setCodePage(uint16_t codePage, uint16_t handle) override {
-        return buffer_.setCodePage(codePage, handle);
-    }
     // Beeps and tones are recorded (beeps()), a tone when it ends, with the time it sounded.
     uint16_t beep(uint32_t frequency, uint32_t duration) override;
     // Sleeps for real: a tone's recorded length is the time the program waited.
@@ -81,9 +36,9 @@ class MemoryScreen final : public Device {
     uint16_t toneOn(uint32_t frequency) override;
     uint16_t toneOff() override;
 
-    ScreenBuffer* directBuffer() override { return &buffer_; }
     const KeyReadiness* directKeys() override { return &readiness_; }
 
+    // The buffer itself, for a test or tool to set up or look at.
     ScreenBuffer& buffer() { return buffer_; }
     const ScreenBuffer& buffer() const { return buffer_; }
 
@@ -131,7 +86,6 @@ class MemoryScreen final : public Device {
     void countPeek();
     void queueKey(const Keystroke& key);
 
-    ScreenBuffer buffer_;
     std::deque<Keystroke> keys_;
     uint64_t peeksUntilKey_ = 0;  // 0: no key scheduled
     Keystroke scheduledKey_;
