@@ -88,17 +88,18 @@ class FakeDevice final : public FrameThread::Client {
     std::atomic<pid_t> tid_{0};
 };
 
-long contextSwitches(pid_t tid) {
+// How many times the thread has blocked (each wake-up ends in one). Being preempted while it runs
+// is not counted: on a loaded machine that says nothing about the thread; the CPU time shows a
+// thread that runs without blocking.
+long wakeUps(pid_t tid) {
     std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
     std::string line;
-    long total = 0;
     while (std::getline(status, line)) {
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
-            line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
-            total += std::stol(line.substr(line.find(':') + 1));
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+            return std::stol(line.substr(line.find(':') + 1));
         }
     }
-    return total;
+    return -1;
 }
 
 // The thread's CPU time in clock ticks (user and system).
@@ -161,9 +162,11 @@ TEST(FrameThread, AnIdleThreadSleeps) {
     Running r;
     r.thread.noteChange(true);
     r.settle();
-    const long before = contextSwitches(r.device.tid());
+    const long before = wakeUps(r.device.tid());
+    const long cpuBefore = cpuTicks(r.device.tid());
     std::this_thread::sleep_for(300ms);
-    EXPECT_LE(contextSwitches(r.device.tid()) - before, 1);
+    EXPECT_LE(wakeUps(r.device.tid()) - before, 1);
+    EXPECT_LE(cpuTicks(r.device.tid()) - cpuBefore, 1) << "the idle thread spins";
 }
 
 TEST(FrameThread, AKeyNobodyReadsIsSeenOnceAndThenNotWatched) {
@@ -175,10 +178,10 @@ TEST(FrameThread, AKeyNobodyReadsIsSeenOnceAndThenNotWatched) {
     // Nothing drawn: the start-up's bound wakes the thread once, before the count.
     EXPECT_TRUE(eventually([&] { return !r.device.startUps().empty(); }));
     std::this_thread::sleep_for(20ms);
-    const long before = contextSwitches(r.device.tid());
+    const long before = wakeUps(r.device.tid());
     const long cpuBefore = cpuTicks(r.device.tid());
     std::this_thread::sleep_for(300ms);
-    EXPECT_LE(contextSwitches(r.device.tid()) - before, 1) << "the thread wakes for the key";
+    EXPECT_LE(wakeUps(r.device.tid()) - before, 1) << "the thread wakes for the key";
     EXPECT_LE(cpuTicks(r.device.tid()) - cpuBefore, 1) << "the thread spins on the key";
     r.thread.stop();
     close(keyboard[0]);
