@@ -149,7 +149,9 @@ void checkCell(const Session& s, int r, int c) {
         fail("a changed cell is not marked as written", r, c);
     }
     if (!written) {
-        if (!s.unwrittenMayShowAnything && cell.chars[0] != 0) {
+        // Nothing, or a blank where a scroll the terminal did not make moved the cell over
+        // the program's text.
+        if (!s.unwrittenMayShowAnything && cell.chars[0] != 0 && cell.chars[0] != ' ') {
             fail("a cell never written shows something", r, c);
         }
         return;

@@ -310,7 +310,10 @@ void Renderer::appendChangedCells(const ScreenCopy& screen, int row, const Frame
     const int eraseFrom = erasableRunStart(screen, rowStart, area);
     for (int col = 0; col < last; ++col) {
         const std::size_t i = rowStart + col;
-        if (!screen.written[i]) continue;
+        // A cell never written is left as the terminal shows it, unless what it shows there is
+        // ours: a scroll the terminal did not make with the screen moved an unwritten cell over
+        // it, and the program's old text would stay.
+        if (!screen.written[i] && shown_.cells[i] == ShownTerminal::kUnknownCell) continue;
         const uint16_t cell = screen.cells[i];
         const uint8_t character = cell & 0xFF, attr = cell >> 8;
         const uint32_t value = cellValue(character, attr);
