@@ -523,6 +523,10 @@ const ScrollCase kScrollCases[] = {
     // The window is taller than the screen: its scroll would pull rows below into the screen.
     {"NotWhereTheWindowIsTaller", threeRows, 1, nothing,
      "\x1b[1;1Hefgh\x1b[2;1Hijkl\x1b[3;1H\x1b[K", kRows + 1},
+    // Without the terminal's scroll, a cell never written that moved up over the program's
+    // text is blanked there: the text would stay on the terminal.
+    {"UnwrittenCellOverTheProgramsTextIsBlanked", [](auto& s) { s.write(1, 0, "ab", 0x07); }, 1,
+     nothing, "\x1b[1;1Hab\x1b[2;1H  \x1b[3;1H\x1b[K", kRows + 1},
     {"NotWithoutAScrollCapability", threeRows, 1, nothing,
      "\x1b[1;1Hefgh\x1b[2;1Hijkl\x1b[3;1H\x1b[K", kRows,
      [] {
