@@ -344,7 +344,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 s.unwrittenMayShowAnything = true;
                 break;
             case Change::kResume:
+                // Resumed after a stop: others drew on the terminal meanwhile, and a cell the
+                // program does not hold as written (never written, or moved there by a scroll)
+                // keeps whatever the terminal shows.
                 s.renderer.forgetTerminal();
+                s.unwrittenMayShowAnything = true;
                 break;
             case Change::kFrame:
                 frame(s);
