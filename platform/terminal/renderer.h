@@ -72,6 +72,13 @@ class Renderer {
     std::string restoreBytes(bool blockShapeShown) const;
     // A block shape has been sent and not yet ended.
     bool blockShapeShown() const { return shown_.blockShapeShown; }
+    // Where the terminal's cursor stands as the frames sent so far left it; false when that is
+    // not known.
+    bool terminalCursor(int* row, int* column) const {
+        *row = shown_.row;
+        *column = shown_.column;
+        return shown_.row >= 0 && shown_.column >= 0;
+    }
 
     const Capabilities& capabilities() const { return caps_; }
 

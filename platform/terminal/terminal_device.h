@@ -83,8 +83,9 @@ class TerminalDevice final : public BufferedDevice,
     // the child. False when the device is not running or has handed it over already.
     bool handOver();
     // Takes the terminal back from the child: the running modes again, the console's cursor
-    // where the child left the terminal's (as the terminal answers), and a repaint in full that
-    // assumes nothing about what the terminal shows.
+    // where the child left the terminal's (as the terminal answers; where the terminal's is
+    // still where the hand-over left it, the console's stays where the program put it
+    // meanwhile), and a repaint in full that assumes nothing about what the terminal shows.
     bool takeBack();
 
     // Takes the frame lock: the renderer's record and the frame follow the new size.
@@ -157,9 +158,9 @@ class TerminalDevice final : public BufferedDevice,
     // is sending one.
     void restoreTerminal(bool fromSignal);
     void enterModes();
-    // Asks the terminal for its cursor, puts the screen's there, and hands what was typed
-    // meanwhile to the key reader.
-    void startWhereTheCursorIs();
+    // Asks the terminal for its cursor, puts the screen's there (unless the terminal's stands at
+    // `unmovedRow`, `unmovedColumn`), and hands what was typed meanwhile to the key reader.
+    void startWhereTheCursorIs(int unmovedRow = -1, int unmovedColumn = -1);
     void readWindowSize();
     // The terminal failed while running (EIO: hung up). Ends the program as a hang-up does, by
     // SIGHUP; where SIGHUP is ignored, with a message and status 1.
@@ -197,6 +198,9 @@ class TerminalDevice final : public BufferedDevice,
     std::atomic<int> windowRows_;
     std::atomic<bool> active_{false};      // between start and finish, while the terminal is there
     std::atomic<bool> handedOver_{false};  // a child has the terminal: nothing is sent
+    // Where the hand-over left the terminal's cursor (-1: not known).
+    int handedOverRow_ = -1;
+    int handedOverColumn_ = -1;
 
     // The program's thread alone reads keys.
     KeyReader keys_;
