@@ -71,6 +71,20 @@ TEST(ProgramSystem, TextDrawnAgainAfterAClearShows) {
     }
 }
 
+// The child gets the terminal as the user has it: the program's last frame is out, then the
+// colours are reset and the cursor shown, all before the child's first byte.
+TEST(ProgramSystem, ChildComesAfterTheLastFrameAndTheRestore) {
+    const SystemRun run = runSystem("echo CHILD >/dev/tty");
+    const auto child = run.output.find("CHILD");
+    ASSERT_NE(child, std::string::npos) << run.output;
+    const auto hello = run.output.find("HELLO");
+    ASSERT_LT(hello, child) << "the program's frame came after the child";
+    const std::string between = run.output.substr(hello, child - hello);
+    const auto reset = between.find("\x1b[m");
+    EXPECT_NE(reset, std::string::npos) << "colours not reset for the child";
+    EXPECT_NE(between.find("\x1b[?25h", reset), std::string::npos) << "cursor not shown";
+}
+
 // The child runs in the user's modes (line editing and echo), not the console's.
 TEST(ProgramSystem, ChildSeesTheUsersModes) {
     const SystemRun run = runSystem("stty -a </dev/tty >/dev/tty");
