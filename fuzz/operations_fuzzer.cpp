@@ -41,6 +41,20 @@ class WindowCheckingScreen final : public WatchedScreen {
         return WatchedScreen::writeCharStrAttr(chars, count, row, col, attr, handle);
     }
 
+    // Fills (of a row in the window, or of the whole screen when that is the window), and the
+    // first byte of a character shown while the rest is awaited.
+    uint16_t writeNCell(const uint8_t* cell, uint16_t count, uint16_t row, uint16_t col,
+                        uint16_t handle) override {
+        expect(count > 0, "empty fill");
+        const bool wholeScreen = row == 0 && col == 0 && _video.winLeft == 0 &&
+                                 _video.winTop == 0 && _video.winRight == _video.scrCols - 1 &&
+                                 _video.winBottom == _video.scrRows - 1 &&
+                                 count == _video.scrCols * _video.scrRows;
+        expect(wholeScreen || (insideWindow(row, col) && insideWindow(row, col + count - 1)),
+               "cells filled outside the window");
+        return WatchedScreen::writeNCell(cell, count, row, col, handle);
+    }
+
     std::string written;  // every character written, in order
 };
 

@@ -141,6 +141,14 @@ void moveCursor(int col, int row) {
     }
     flushRun(run);
     moveCursor(run.col, run.row);
+    // A character begun and not finished shows its first byte as the code page character at the
+    // cursor meanwhile, the cursor staying: a program that sleeps on its own (sleep, usleep) or
+    // reads the screen shows that byte. It is a cell put there, as a fill puts one, not yet text
+    // written: the rest of the character, or any other call, writes the text into that cell.
+    if (console::pendingText.count != 0) [[unlikely]] {
+        const uint8_t cell[2] = {console::pendingText.bytes[0], _video.curAttr};
+        VioWrtNCell(cell, 1, static_cast<uint16_t>(run.row), static_cast<uint16_t>(run.col), 0);
+    }
     return last;
 }
 

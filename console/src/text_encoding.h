@@ -1,9 +1,10 @@
 // Text as programs write it: code page bytes, or UTF-8. The writer reads a valid UTF-8
 // sequence whose character the console's code page holds as that one code; every other byte is
 // one code page character, as it always was. A sequence begun at the end of one write waits for
-// the next, so text written a byte at a time reads as it does written whole; anything else the
-// program does first (any other console call, a pause, the end) shows the waiting bytes as the
-// code page characters they are.
+// the next, so text written a byte at a time reads as it does written whole; its first byte is
+// shown at the cursor meanwhile, the cursor staying, and anything else the program does first
+// (any other console call, a pause, the end) writes the waiting bytes as the code page
+// characters they are.
 #pragma once
 
 #include <cstdint>

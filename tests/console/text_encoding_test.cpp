@@ -116,7 +116,7 @@ TEST_F(TextEncoding, EachWayGivesTheSameCells) {
 
 TEST_F(TextEncoding, ALeadByteLeftWaitingIsKeptForTheNextWrite) {
     EXPECT_EQ(cputs("ab\xE2\x94"), 0x94);
-    EXPECT_EQ(cells(0, 0, 3), "ab ") << "the two bytes wait";
+    EXPECT_EQ(cells(0, 0, 4), "ab\xE2 ") << "the two bytes wait, the first shown meanwhile";
     EXPECT_EQ(screen.cursorColumn(), 2);
     EXPECT_EQ(cputs("\x80z"), 'z');
     EXPECT_EQ(cells(0, 0, 5), "ab\xC4z ");  // ─
@@ -124,8 +124,9 @@ TEST_F(TextEncoding, ALeadByteLeftWaitingIsKeptForTheNextWrite) {
     EXPECT_EQ(cputs("\xA9"), 0x82) << "the last character written is é, 130";
 }
 
-// Anything else the program does shows the waiting byte first, where and in the colour it was
-// written: ├ before the call, at column 0 in attribute 7.
+// A waiting byte shows at once, at the cursor, which stays: ├ at column 0 in attribute 7.
+// Anything else the program does ends the wait there: a continuation byte written after it
+// starts afresh.
 TEST_F(TextEncoding, AnyOtherCallShowsTheWaitingByteFirst) {
     struct Pause {
         const char* name;
@@ -155,9 +156,11 @@ TEST_F(TextEncoding, AnyOtherCallShowsTheWaitingByteFirst) {
         clrscr();
         textattr(LIGHTGRAY);
         putch(0xC3);
-        EXPECT_EQ(screen.charAt(0, 0), ' ');
-        pause.call();
         EXPECT_EQ(screen.charAt(0, 0), 0xC3);
+        EXPECT_EQ(screen.cursorColumn(), 0);
+        pause.call();
+        putch(0xA9);
+        EXPECT_EQ(screen.charAt(0, 0), 0xC3) << "├ stays: the continuation byte is itself";
         EXPECT_EQ(screen.attrAt(0, 0), LIGHTGRAY);
     }
     clrscr();
@@ -181,6 +184,33 @@ TEST_F(TextEncoding, ACharacterCutBetweenChunksAndAtTheLastColumn) {
     EXPECT_EQ(screen.charAt(4, 79), 0x82);
     EXPECT_EQ(screen.cursorRow(), 5);
     EXPECT_EQ(screen.cursorColumn(), 0);
+}
+
+// In the bottom-right corner a waiting byte shows there, nothing scrolling yet; what follows
+// decides: the rest of the character takes that cell, anything else starts the next line.
+TEST_F(TextEncoding, AWaitingByteInTheLastCellShowsThereUntilDecided) {
+    struct Then {
+        const char* name;
+        const char* text;
+        uint8_t corner;     // the cell at the bottom right, once decided
+        const char* below;  // the start of the last row after the scroll
+    };
+    const Then cases[] = {
+        {"TheRest", "\xA9", 0x82, " "},    // é
+        {"AnotherByte", "x", 0xC3, "x "},  // ├, then x on the new line
+    };
+    for (const Then& then : cases) {
+        SCOPED_TRACE(then.name);
+        clrscr();
+        gotoxy(80, 25);
+        putch(0xC3);
+        EXPECT_EQ(screen.charAt(24, 79), 0xC3);
+        EXPECT_EQ(screen.cursorRow(), 24);
+        EXPECT_EQ(screen.cursorColumn(), 79);
+        cputs(then.text);
+        EXPECT_EQ(screen.charAt(23, 79), then.corner) << "scrolled up a row";
+        EXPECT_EQ(cells(24, 0, std::string(then.below).size()), then.below);
+    }
 }
 
 // The writer's calls are what the cells are: one run, one write, codes and not bytes.
