@@ -39,6 +39,9 @@ struct KeyString {
 // The terminal's key strings, as terminfo gives them.
 struct KeyStrings {
     std::vector<KeyString> strings;
+    // The terminal is the Linux console, whose keymaps send Shift+F1 to Shift+F8 as its F13 to
+    // F20 (ESC [ 25 ~ to ESC [ 34 ~); rxvt sends the same strings for Shift+F3 to Shift+F10.
+    bool linuxConsole = false;
 };
 
 // The terminfo key capabilities the decoder gives a meaning to; others are ignored.
@@ -92,6 +95,7 @@ class KeyDecoder {
     void decide(bool expired);
 
     std::vector<Sequence> sequences_;
+    bool linuxConsole_ = false;
     const CodePage* codePage_ = &kCodePage437;
     std::string pending_;      // undecided bytes
     bool discarding_ = false;  // inside an overlong sequence, dropped to its end
