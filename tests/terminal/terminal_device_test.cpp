@@ -405,7 +405,7 @@ TEST(TerminalDevice, BeepKeepsItsDuration) {
 }
 
 // A sleep is a wait: the screen the program left is on the terminal while it lasts, and the
-// program waits the whole time asked.
+// program waits the whole time asked, seconds and milliseconds.
 TEST(TerminalDevice, SleepShowsTheScreenAndKeepsItsDuration) {
     PseudoTerminal pty;
     auto device = startOn(pty);
@@ -415,7 +415,7 @@ TEST(TerminalDevice, SleepShowsTheScreenAndKeepsItsDuration) {
     std::chrono::steady_clock::duration took{};
     std::thread sleeper([&] {
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(device->sleep(500), SERVICE_OK);
+        EXPECT_EQ(device->sleep(1500), SERVICE_OK);
         took = std::chrono::steady_clock::now() - start;
         slept = true;
     });
@@ -424,7 +424,7 @@ TEST(TerminalDevice, SleepShowsTheScreenAndKeepsItsDuration) {
     sleeper.join();
     EXPECT_NE(sent.find(kHeart), std::string::npos);
     EXPECT_TRUE(shownDuringTheSleep);
-    EXPECT_GE(took, std::chrono::milliseconds(500));
+    EXPECT_GE(took, std::chrono::milliseconds(1500));
 }
 
 // A device started with ESCDELAY as given (nullptr: unset).
@@ -445,13 +445,15 @@ KBDKEYINFO readKeyWaiting(TerminalDevice& device) {
     return key;
 }
 
-// A lone ESC is Escape once the delay has passed without more, and not long after.
+// A lone ESC is Escape once the delay has passed without more, and not long after: the margin
+// is loose for a shared machine, but less than the long delay itself, so a delay waited twice
+// (or a longer one of the reader's own) fails.
 TEST(TerminalDevice, LoneEscapeIsDecidedAfterTheEscapeDelay) {
     struct Case {
         const char* setting;
         int delayMillis;
     };
-    for (const Case c : {Case{nullptr, 100}, Case{"300", 300}}) {
+    for (const Case c : {Case{nullptr, 100}, Case{"1500", 1500}}) {
         SCOPED_TRACE(c.delayMillis);
         PseudoTerminal pty;
         auto device = startWithEscapeDelay(pty, c.setting);
@@ -463,7 +465,6 @@ TEST(TerminalDevice, LoneEscapeIsDecidedAfterTheEscapeDelay) {
         EXPECT_EQ(key.character, 27);
         EXPECT_EQ(key.scanCode, 1);
         EXPECT_GE(waited, std::chrono::milliseconds(c.delayMillis));
-        // Loose: the machine is shared.
         EXPECT_LT(waited, std::chrono::milliseconds(c.delayMillis + 1000));
     }
 }
