@@ -37,7 +37,9 @@ test:
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # Builds, then installs into PREFIX, staged under DESTDIR when it is given. The build folder's
-# install_manifest.txt lists what was written; uninstall removes exactly that (same DESTDIR).
+# install_manifest.txt lists what was written and install_destdir.txt the DESTDIR it went under;
+# uninstall removes exactly that, and refuses another DESTDIR (the same paths elsewhere, such as
+# the running system's, are not this install's).
 PREFIX ?= /usr/local
 DESTDIR ?=
 install:
@@ -45,9 +47,11 @@ install:
 	@$(CONFIGURE) -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+	@printf '%s\n' "$(DESTDIR)" >$(BUILD)/install_destdir.txt
 
 uninstall:
-	@DESTDIR="$(DESTDIR)" cmake -D MANIFEST=$(BUILD)/install_manifest.txt -P $(BUILD)/package/uninstall.cmake
+	@DESTDIR="$(DESTDIR)" cmake -D MANIFEST=$(BUILD)/install_manifest.txt \
+	  -D DESTDIR_RECORD=$(BUILD)/install_destdir.txt -P $(BUILD)/package/uninstall.cmake
 
 # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer; any report fails.
 test-asan:

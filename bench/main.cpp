@@ -44,11 +44,12 @@ bool parseOptions(int argc, char** argv, bench::Options* options) {
         {"program", required_argument, nullptr, 'p'},
         // What the benchmark runs itself with under callgrind: paint once on one device.
         {"count", required_argument, nullptr, 'c'},
-        // Only the programs beside their peers (parts 8 to 11), for a quick look.
+        // Only the programs beside their peers (sections 8 to 11), for a quick look.
         {"peers-only", no_argument, nullptr, 'o'},
-        // Only the painter against its floor (parts 1 to 3), for comparing builds of the hot path.
+        // Only the painter against its floor (sections 1 to 3), for comparing builds of the hot
+        // path.
         {"painter-only", no_argument, nullptr, 'g'},
-        // Only the real program's starts (part 4), for its start-up and first frame.
+        // Only the real program's starts (section 4), for its start-up and first frame.
         {"program-only", no_argument, nullptr, 'P'},
         {nullptr, 0, nullptr, 0},
     };

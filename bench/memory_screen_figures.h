@@ -1,4 +1,4 @@
-// Parts of the table measured in this process on the memory screen: the floor and the painter
+// Sections of the table measured in this process on the memory screen: the floor and the painter
 // side by side, text output, and the allocations of each.
 #pragma once
 
@@ -39,7 +39,7 @@ FloorAndPainter timeFloorAndPainter(MemoryScreenSession& session, uint64_t glyph
 // the glyphs painted.
 uint64_t paintOnMemoryScreenOnce(uint64_t glyphs);
 
-// Adds the rows of parts 1, 2, 5 and 6.
+// Adds the rows of sections 1, 2, 5 and 6.
 void addMemoryScreenFigures(const Options& options, Table& table);
 
 }  // namespace bench

@@ -9,7 +9,7 @@
 
 namespace bench {
 
-// Adds parts 8 to 11.
+// Adds sections 8 to 11.
 void addPeerFigures(const Options& options, Table& table);
 
 }  // namespace bench

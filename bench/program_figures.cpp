@@ -251,7 +251,7 @@ void addProgramFigures(const Options& options, uint64_t fullRepaintBytes, Table&
     table.add("peak resident memory (wait4 ru_maxrss)", "MiB", summarize(peakMiB),
               Goal::atMost(3, "<= 3 MiB"));
     table.add("  cross-check: VmHWM read just before the key", "MiB", summarize(highWaterMiB));
-    // 0: part 3, which measures the full repaint, did not run.
+    // 0: section 3, which measures the full repaint, did not run.
     const std::string repaint =
         fullRepaintBytes > 0 ? " (full repaint in 3: " + std::to_string(fullRepaintBytes) + ")"
                              : "";

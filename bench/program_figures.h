@@ -1,4 +1,4 @@
-// Part of the table measured on the real program in a pseudo-terminal.
+// The section of the table measured on the real program in a pseudo-terminal.
 #pragma once
 
 #include <cstdint>

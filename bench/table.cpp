@@ -33,12 +33,12 @@ const char* verdict(const Row& row) {
 
 }  // namespace
 
-void Table::section(int part, std::string title) {
-    const bool fresh = parts_.find(part) == parts_.end();
-    current_ = &parts_[part];
+void Table::section(int number, std::string title) {
+    const bool fresh = sections_.find(number) == sections_.end();
+    current_ = &sections_[number];
     if (!fresh) return;
     Line line;
-    line.text = std::to_string(part) + " " + std::move(title);
+    line.text = std::to_string(number) + " " + std::move(title);
     current_->push_back(std::move(line));
 }
 
@@ -73,7 +73,7 @@ void Table::note(std::string text) {
 void Table::print(std::FILE* out) const {
     std::fprintf(out, "%-56s %-10s %9s %9s %9s  %-4s %-12s %s\n", "figure", "unit", "median", "min",
                  "max", "n", "goal", "");
-    for (const auto& [part, lines] : parts_) {
+    for (const auto& [number, lines] : sections_) {
         for (const Line& line : lines) {
             if (!line.isRow) {
                 std::fprintf(out, "%s\n", line.text.c_str());

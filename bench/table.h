@@ -33,9 +33,9 @@ struct Row {
 
 class Table {
   public:
-    // Rows from now on go to part `part` (printed in order of part), titled `title` when the
-    // part is new.
-    void section(int part, std::string title);
+    // Rows from now on go to section `number` (printed in order of number), titled `title` when
+    // the section is new.
+    void section(int number, std::string title);
     void add(std::string figure, std::string unit, Summary value, Goal goal = Goal::none());
     // A row whose goal is judged on `judged` rather than the median.
     void addJudged(std::string figure, std::string unit, Summary value, double judged, Goal goal);
@@ -52,7 +52,7 @@ class Table {
         Row row;
         std::string text;
     };
-    std::map<int, std::vector<Line>> parts_;
+    std::map<int, std::vector<Line>> sections_;
     std::vector<Line>* current_ = nullptr;
 };
 

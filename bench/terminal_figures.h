@@ -1,5 +1,5 @@
-// Part of the table measured on the terminal device writing to a pseudo-terminal that a thread
-// of the benchmark drains.
+// The section of the table measured on the terminal device writing to a pseudo-terminal that a
+// thread of the benchmark drains.
 #pragma once
 
 #include <cstdint>

@@ -12,11 +12,18 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 work=$(mktemp -d "$build/package-test.XXXXXX")
-# The installs below write the build folder's install manifest: a user's own is put back after.
+# The installs below write the build folder's install manifest and the record of their DESTDIR:
+# a user's own are put back after.
 manifest=$build/install_manifest.txt
-[ ! -e "$manifest" ] || cp -p "$manifest" "$work/manifest.saved"
+destdir_record=$build/install_destdir.txt
+for kept in "$manifest" "$destdir_record"; do
+  [ ! -e "$kept" ] || cp -p "$kept" "$work/$(basename "$kept").saved"
+done
 finish() {
-  if [ -e "$work/manifest.saved" ]; then cp -p "$work/manifest.saved" "$manifest"; else rm -f "$manifest"; fi
+  for kept in "$manifest" "$destdir_record"; do
+    saved=$work/$(basename "$kept").saved
+    if [ -e "$saved" ]; then cp -p "$saved" "$kept"; else rm -f "$kept"; fi
+  done
   rm -rf "$work"
 }
 trap finish EXIT
@@ -48,6 +55,18 @@ make_ install
 (cd "$stage" && find . ! -type d | sed 's/^\.//' | sort) >"$work/staged"
 sort "$manifest" >"$work/listed"
 diff "$work/listed" "$work/staged" >&2 || fail "make install: the manifest and the staged files differ"
+# Another DESTDIR than the install's is refused, and removes nothing: under it the manifest's
+# paths are someone else's files. (An empty folder stands for it, so a fault here harms nothing.)
+mkdir "$work/elsewhere"
+if make -C "$source" --no-print-directory BUILD="$build" DESTDIR="$work/elsewhere" uninstall \
+  >"$work/elsewhere.log" 2>&1; then
+  fail "make uninstall under another DESTDIR than the install's went ahead"
+fi
+# CMake folds its messages' lines.
+tr -s '\n ' '  ' <"$work/elsewhere.log" | grep -qF "make uninstall DESTDIR='$stage'" ||
+  { cat "$work/elsewhere.log" >&2; fail "the refused uninstall does not say which DESTDIR to give"; }
+(cd "$stage" && find . ! -type d | sed 's/^\.//' | sort) | cmp -s - "$work/staged" ||
+  fail "the refused uninstall removed files"
 make_ uninstall
 left=$(cd "$stage" && find . ! -type d)
 [ -z "$left" ] || fail "make uninstall left files behind: $left"

@@ -9,7 +9,7 @@
 #   exactly what libconio.so exports.
 # manual: every function, variable and public macro of the headers has a page in man/ (its own or
 #   a link page), every page renders without a warning, has the usual sections, and names only
-#   pages that exist.
+#   pages that exist; every environment setting the library reads is in conio(3conio)'s Settings.
 set -euo pipefail
 
 mode=$1
@@ -160,6 +160,19 @@ manual() {
     for target in $(grep -oE '^\.BR [A-Za-z0-9_\\]+ \(3conio\)' "$page" | awk '{ print $2 }' | sed 's/\\//g'); do
       [ -e "$man/$target.3conio" ] || problem "man/$base refers to $target(3conio), which has no page"
     done
+  done
+
+  # The settings: each name the library's sources read from the environment, as getenv("NAME")
+  # or through a helper named ...FromEnvironment("NAME"), is a tag of the overview's Settings.
+  local settings tags setting
+  settings=$(grep -rhoE '(getenv|FromEnvironment)\("[A-Za-z_][A-Za-z0-9_]*"' \
+    "$source/console" "$source/platform" "$source/startup" | sed 's/.*("//; s/"$//' | sort -u)
+  [ -n "$settings" ] || problem "no environment settings found in the library's sources"
+  tags=$(sed -n '/^\.SS Settings/,/^\.S[SH]/p' "$man/conio.3conio" | sed -n '/^\.TP/{n;p}')
+  for setting in $settings; do
+    grep -qE "^\.BR? (.*[ \"])?${setting}([ \",]|$)" <<<"$tags" ||
+      problem "the library reads $setting from the environment, but conio(3conio) has no entry" \
+        "for it under Settings (.TP, then .B $setting)"
   done
   if [ "$failed" = 0 ]; then
     echo "manual: $(wc -l <"$work/declared") names, each with a page; $(grep -L '^\.so ' "$man"/*.3conio | wc -l) pages render cleanly"

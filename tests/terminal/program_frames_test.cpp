@@ -244,45 +244,72 @@ TEST_P(RedrawLoop, ShowsNoHalfDrawnPicture) {
     std::string failure;
     std::map<int, std::string> halfDrawn;  // by picture, the first such frame
     std::set<int> pictures;
+    // The picture whole on the screen, or -1.
+    const auto wholePicture = [&] {
+        int picture = -1;
+        for (int r = 0; r < kRows; ++r) {
+            const std::string text = rowText(vt, r);
+            int k = -1, row = -1;
+            char rest[32] = "";
+            if (r >= 20 ? !text.empty()
+                        : std::sscanf(text.c_str(), "frame %d row %d of the %31s", &k, &row,
+                                      rest) != 3 ||
+                              row != r + 1 || std::string(rest) != "picture" ||
+                              (picture >= 0 && k != picture)) {
+                return -1;
+            }
+            if (r < 20) picture = k;
+        }
+        return picture;
+    };
+    // Between two short frames that came in one read, the first one's picture is on the screen.
+    const auto passing = [&] {
+        const int picture = wholePicture();
+        if (picture >= 0) pictures.insert(picture);
+    };
     const auto giveUp = Clock::now() + 20s;
     while (failure.empty() && shownPicture < kLast && Clock::now() < giveUp) {
-        frames.feed(readOnce(pty.master(), 50ms), [&] {
-            if (!failure.empty()) return;
-            ++frameCount;
-            int picture = -1;
-            bool whole = true, blank = true;
-            for (int r = 0; r < kRows; ++r) {
-                const std::string text = rowText(vt, r);
-                blank = blank && text.empty();
-                if (r >= 20) {
-                    whole = whole && text.empty();
-                    continue;
+        frames.feed(
+            readOnce(pty.master(), 50ms),
+            [&] {
+                if (!failure.empty()) return;
+                ++frameCount;
+                int picture = -1;
+                bool whole = true, blank = true;
+                for (int r = 0; r < kRows; ++r) {
+                    const std::string text = rowText(vt, r);
+                    blank = blank && text.empty();
+                    if (r >= 20) {
+                        whole = whole && text.empty();
+                        continue;
+                    }
+                    int k = -1, row = -1;
+                    char rest[32] = "";
+                    if (std::sscanf(text.c_str(), "frame %d row %d of the %31s", &k, &row, rest) !=
+                            3 ||
+                        row != r + 1 || std::string(rest) != "picture" ||
+                        (picture >= 0 && k != picture)) {
+                        whole = false;
+                    }
+                    if (picture < 0) picture = k;
                 }
-                int k = -1, row = -1;
-                char rest[32] = "";
-                if (std::sscanf(text.c_str(), "frame %d row %d of the %31s", &k, &row, rest) != 3 ||
-                    row != r + 1 || std::string(rest) != "picture" ||
-                    (picture >= 0 && k != picture)) {
-                    whole = false;
+                // Before the first picture the screen may be blank; never after it.
+                if (blank && shownPicture < 0) return;
+                std::string screen;
+                for (int r = 0; r < 21; ++r) screen += "\n  |" + rowText(vt, r);
+                if (!whole) {
+                    // Blank, it is the next picture just begun.
+                    const int drawing = picture >= 0 ? picture : shownPicture + 1;
+                    halfDrawn.emplace(drawing, "frame " + std::to_string(frameCount) +
+                                                   " is half drawn:" + screen);
+                } else if (picture < shownPicture) {
+                    failure = "frame " + std::to_string(frameCount) + " goes back:" + screen;
+                } else {
+                    shownPicture = picture;
+                    pictures.insert(picture);
                 }
-                if (picture < 0) picture = k;
-            }
-            // Before the first picture the screen may be blank; never after it.
-            if (blank && shownPicture < 0) return;
-            std::string screen;
-            for (int r = 0; r < 21; ++r) screen += "\n  |" + rowText(vt, r);
-            if (!whole) {
-                // Blank, it is the next picture just begun.
-                const int drawing = picture >= 0 ? picture : shownPicture + 1;
-                halfDrawn.emplace(
-                    drawing, "frame " + std::to_string(frameCount) + " is half drawn:" + screen);
-            } else if (picture < shownPicture) {
-                failure = "frame " + std::to_string(frameCount) + " goes back:" + screen;
-            } else {
-                shownPicture = picture;
-                pictures.insert(picture);
-            }
-        });
+            },
+            passing);
     }
     pty.type(" ");
     ASSERT_TRUE(program.waitWhileReading());

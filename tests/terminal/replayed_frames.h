@@ -1,6 +1,8 @@
 // What a program sends, replayed into an emulator and looked at wherever the terminal shows a
 // whole frame: after each synchronized-output closing marker, and after each read that leaves
-// no frame open (a renderer may send a short frame as one write without markers).
+// no frame open (a renderer may send a short frame as one write without markers). Two short
+// frames can arrive in one read when the reader was slow; a test that must see every picture
+// can also look before each escape sequence, where one such frame may end and the next begin.
 #pragma once
 
 #include <poll.h>
@@ -19,10 +21,17 @@ class ReplayedFrames {
   public:
     explicit ReplayedFrames(Emulator& vt) : vt_(vt) {}
 
-    // Feeds one read's bytes; calls `shown` at each point where a whole frame is on the screen.
-    void feed(const std::string& bytes, const std::function<void()>& shown) {
+    // Feeds one read's bytes; calls `shown` at each point where a whole frame is on the screen,
+    // and `passing`, when given, before each escape sequence outside a marked frame.
+    void feed(const std::string& bytes, const std::function<void()>& shown,
+              const std::function<void()>& passing = nullptr) {
         std::size_t fed = 0;
         for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (passing && !open_ && bytes[i] == '\x1b' && i > fed) {
+                vt_.feed(bytes.substr(fed, i - fed));
+                fed = i;
+                passing();
+            }
             tail_.push_back(bytes[i]);
             if (tail_.size() > kOpen.size()) tail_.erase(0, 1);
             if (tail_ == kOpen) open_ = true;
