@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "shape_query.h"
+
 namespace platform::terminal {
 namespace {
 
@@ -525,6 +527,13 @@ Decision decideEscape(std::string_view p, const std::vector<KeyDecoder::Sequence
     if (matched > 0) return take(matched, matchedKey);
 
     if (p.size() == 1) return expired ? take(1, kEscapeKey) : kNeedMore;
+    if (p[1] == 'P' && dropCursorReport) {
+        // The answer to the start-up's question of the cursor shape, come late (it comes ahead
+        // of the position's); once the time is up, what began like it is Alt+P and the rest.
+        const ShapeReport late = shapeReportAtStart(p);
+        if (late.found == ShapeReport::kWhole) return drop(late.length);
+        if (late.found == ShapeReport::kPartial && !expired) return kNeedMore;
+    }
     if (p[1] == '[' || p[1] == 'O') {
         return decideControlSequence(p, expired, dropCursorReport, linuxConsole);
     }

@@ -78,7 +78,8 @@ class KeyDecoder {
     void expire();
 
     // The terminal's answer to a cursor query may still come (the start-up stopped waiting for
-    // it): the next ESC [ row ; column R is dropped rather than taken for a key.
+    // it): the next ESC [ row ; column R is dropped rather than taken for a key, and so is an
+    // answer to the question of the cursor shape (ESC P 1 $ r n SP q ESC \) before it.
     void dropLateCursorReport() { dropCursorReport_ = true; }
 
     // The page typed characters are turned into (437 until set); '?' for one it does not hold.

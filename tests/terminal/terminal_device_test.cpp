@@ -580,6 +580,51 @@ TEST(TerminalDevice, StartsWhereTheTerminalsCursorIs) {
     EXPECT_FALSE(keyWaiting(*device)) << "the answer was taken for a key";
 }
 
+// With the question of its cursor place, the terminal is asked which shape the user's cursor
+// has (in the same write, ahead of it); a block the program asked for then ends with that shape
+// rather than the default-shape request, which xterm takes for a blinking block. The answer is no
+// key; a key typed before it is kept.
+TEST(TerminalDevice, BlockEndsWithTheShapeTheTerminalSaid) {
+    struct Case {
+        const char* typed;  // what the terminal sends back
+        const char* blockEnd;
+    };
+    const Case cases[] = {
+        {"k\x1bP1$r4 q\x1b\\\x1b[1;1R", "\x1b[4 q"},  // a steady underline
+        {"k\x1bP1$r6 q\x1b\\\x1b[1;1R", "\x1b[6 q"},  // a steady bar
+        {"k\x1bP0$r\x1b\\\x1b[1;1R", "\x1b[0 q"},     // the question unknown
+        {"k\x1b[1;1R", "\x1b[0 q"},                   // no answer to it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blockEnd + 1);
+        PseudoTerminal pty(30, 10);
+        pty.answerCursorQueries(false);
+        std::thread terminal([&] {
+            const std::string asked = pty.readUntilContains("\x1b[6n");
+            EXPECT_NE(asked.find("\x1bP$q q\x1b\\\x1b[6n"), std::string::npos)
+                << "the shape was not asked with the place";
+            pty.type(c.typed);
+        });
+        std::string error;
+        TerminalDevice::Options options{pty.slave(), pty.slave(), kTerm, 1};
+        options.askCursorPosition = true;
+        auto device = TerminalDevice::start(options, &error);
+        terminal.join();
+        ASSERT_NE(device, nullptr) << error;
+        EXPECT_EQ(readKeyWaiting(*device).character, 'k');
+        EXPECT_FALSE(keyWaiting(*device)) << "the answer was taken for a key";
+        const VIOCURSORINFO block{0, 15, 0, CURSOR_ATTR_VISIBLE};
+        device->setCurType(&block, 0);
+        device->flush();
+        device->finish();
+        const std::string sent = pty.readUntil(restoreArrived);
+        ASSERT_NE(sent.find("\x1b[2 q"), std::string::npos) << "the block was not shown";
+        EXPECT_EQ(sent.substr(sent.rfind("\x1b[?2026l")),
+                  std::string("\x1b[?2026l\x1b(B\x1b[m") + c.blockEnd + "\x1b[?12l\x1b[?25h")
+            << "the ending's bytes";
+    }
+}
+
 // A child reads the keys typed while it has the terminal; after the take-back no key is waiting,
 // and one typed then is seen.
 TEST(TerminalDevice, KeysTheChildReadIsNoKeyAfterTheTakeBack) {
