@@ -71,6 +71,8 @@ class ConsoleSession {
     // Without a terminal the console's copy of its text waits in stdout's buffer: it goes out
     // before a child writes to the same descriptor.
     bool handOver() {
+        // The child is a pause too: the last frame shows a byte left waiting, where it was written.
+        console::settleText();
         if (!terminal_) return std::fflush(stdout) == 0;
         return terminal_->handOver();
     }
@@ -94,8 +96,10 @@ class ConsoleSession {
         }
         platform::installDevice(terminal_.get());
         videoStartup();
-        console::applyCodePageSetting();
+        // Standard error on the console first: a refused CONIO_CODEPAGE is said at the cursor,
+        // and the program's text follows it instead of being written over it.
         console::putStreamsOnConsole(console::streamsOnTerminal(fd));
+        console::applyCodePageSetting();
         return true;
     }
 

@@ -266,7 +266,7 @@ void textmode(int mode);
 void delay(unsigned ms);
 /* Starts a tone of hz hertz that sounds until nosound (or the next sound); neither waits, so a
  * tune is sound, delay, nosound. A terminal can neither hold a tone nor give it a pitch: there
- * the bell rings once for each sound. */
+ * the bell rings once for each sound (sounds with no pause between them share one). */
 void sound(unsigned hz);
 void nosound(void);
 

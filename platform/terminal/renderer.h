@@ -72,6 +72,13 @@ class Renderer {
     std::string restoreBytes(bool blockShapeShown) const;
     // A block shape has been sent and not yet ended.
     bool blockShapeShown() const { return shown_.blockShapeShown; }
+    // Where the terminal's cursor stands as the frames sent so far left it; false when that is
+    // not known.
+    bool terminalCursor(int* row, int* column) const {
+        *row = shown_.row;
+        *column = shown_.column;
+        return shown_.row >= 0 && shown_.column >= 0;
+    }
 
     const Capabilities& capabilities() const { return caps_; }
     // A block is ended with this shape (1 to 6, ESC [ n SP q): the one the terminal said the user

@@ -321,6 +321,9 @@ bool TerminalDevice::handOver() {
         renderer_.appendRestore(frame_);
         noteBlockShapeShown(renderer_.blockShapeShown());
         writeToTerminal(frame_.data(), frame_.size(), kRestoreWaitMillis, false);
+        if (!renderer_.terminalCursor(&handedOverRow_, &handedOverColumn_)) {
+            handedOverRow_ = handedOverColumn_ = -1;
+        }
         // Under the lock: a frame the frame thread sends after this sees it.
         handedOver_ = true;
     }
@@ -336,13 +339,15 @@ bool TerminalDevice::takeBack() {
         handedOver_ = false;
         renderer_.forgetTerminal();
     }
-    // The child may have moved the cursor anywhere; the program goes on from there.
-    startWhereTheCursorIs(false);
+    // The child may have moved the cursor anywhere; the program goes on from there. A child
+    // that never wrote to the terminal (popen's reader) left it where it was: the program's
+    // own text meanwhile has moved the console's cursor, which stays.
+    startWhereTheCursorIs(false, handedOverRow_, handedOverColumn_);
     flush();
     return true;
 }
 
-void TerminalDevice::startWhereTheCursorIs(bool askShape) {
+void TerminalDevice::startWhereTheCursorIs(bool askShape, int unmovedRow, int unmovedColumn) {
     int row = 0, column = 0;
     std::string typed;
     askShape = askShape && renderer_.capabilities().shapeCanBeAsked;
@@ -356,7 +361,7 @@ void TerminalDevice::startWhereTheCursorIs(bool askShape) {
             if (shape.shape > 0) useUsersShape(shape.shape);
         }
     }
-    if (answered) {
+    if (answered && (row != unmovedRow || column != unmovedColumn)) {
         buffer_.setCurPos(static_cast<uint16_t>(std::min(row, buffer_.rows() - 1)),
                           static_cast<uint16_t>(std::min(column, buffer_.columns() - 1)), 0);
     }

@@ -83,8 +83,9 @@ class TerminalDevice final : public BufferedDevice,
     // the child. False when the device is not running or has handed it over already.
     bool handOver();
     // Takes the terminal back from the child: the running modes again, the console's cursor
-    // where the child left the terminal's (as the terminal answers), and a repaint in full that
-    // assumes nothing about what the terminal shows.
+    // where the child left the terminal's (as the terminal answers; where the terminal's is
+    // still where the hand-over left it, the console's stays where the program put it
+    // meanwhile), and a repaint in full that assumes nothing about what the terminal shows.
     bool takeBack();
 
     // Takes the frame lock: the renderer's record and the frame follow the new size.
@@ -157,11 +158,11 @@ class TerminalDevice final : public BufferedDevice,
     // is sending one.
     void restoreTerminal(bool fromSignal);
     void enterModes();
-    // Asks the terminal for its cursor, puts the screen's there, and hands what was typed
-    // meanwhile to the key reader.
-    // With `askShape`, the terminal is asked for the user's cursor shape too (at start-up, where
-    // the shapes are of the family that has the question), which then ends a block.
-    void startWhereTheCursorIs(bool askShape);
+    // Asks the terminal for its cursor, puts the screen's there (unless the terminal's stands at
+    // `unmovedRow`, `unmovedColumn`), and hands what was typed meanwhile to the key reader. With
+    // `askShape`, the terminal is asked for the user's cursor shape too (at start-up, where the
+    // shapes are of the family that has the question), which then ends a block.
+    void startWhereTheCursorIs(bool askShape, int unmovedRow = -1, int unmovedColumn = -1);
     // The user's cursor shape as the terminal told it (1 to 6): a block ends with it, at every
     // ending too.
     void useUsersShape(int shape);
@@ -202,6 +203,9 @@ class TerminalDevice final : public BufferedDevice,
     std::atomic<int> windowRows_;
     std::atomic<bool> active_{false};      // between start and finish, while the terminal is there
     std::atomic<bool> handedOver_{false};  // a child has the terminal: nothing is sent
+    // Where the hand-over left the terminal's cursor (-1: not known).
+    int handedOverRow_ = -1;
+    int handedOverColumn_ = -1;
 
     // The program's thread alone reads keys.
     KeyReader keys_;

@@ -47,4 +47,23 @@ rows
 # showed them.)
 history=$(tmux_ capture-pane -p -t guest -S -40 -E -1)
 grep -qx 'c' <<<"$history" || fail "the shell's line 'c' did not go up into the pane's history"
-echo "ok: output starts where the shell left the cursor and scrolls the shell's lines up"
+
+# Around popen, with the public calls (each works once in turn): what the program writes while
+# a reader child runs stays where it wrote it, as that child left the terminal's cursor alone;
+# a child that writes to the terminal moves the console's cursor to where it left the
+# terminal's, and its text stays where the program wrote nothing.
+popen_case() {
+    tmux_ send-keys -t guest "clear; $probe popen \"$1\"" Enter
+    shift
+    eventually prompt_on $# || fail "no prompt on row $# after popen"
+    rows
+    local i=0
+    for want in "$@"; do
+        [ "${shown[$i]}" = "$want" ] || fail "row $i is '${shown[$i]}', not '$want'"
+        i=$((i + 1))
+    done
+}
+popen_case "printf 'one\\ntwo\\n'" before "got one" "got two" "rc 0 -1 0 -1"
+popen_case "echo hi >/dev/tty; echo hi >/dev/tty; echo one" before "got one" hi "rc 0 -1 0 -1"
+echo "ok: output starts where the shell left the cursor and scrolls the shell's lines up;" \
+    "the terminal is handed over and taken back around popen"

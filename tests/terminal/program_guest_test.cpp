@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -315,6 +316,51 @@ TEST(Guest, BackgroundStartWaitsForTheForeground) {
     EXPECT_TRUE(sameModes(pty.modes(), atThePrompt));
     pty.type("exit\n");
     EXPECT_TRUE(shell.waitWhileReading());
+}
+
+// Stopped by its background start, it ends at once on SIGTERM or SIGHUP with the SIGCONT that
+// shells and a hang-up send with them (a stopped process acts on neither before it), without
+// painting or touching the shell's modes.
+TEST(Guest, BackgroundStartEndsOnTermOrHangupWhileStopped) {
+    const struct {
+        int signal;
+        const char* report;
+    } cases[] = {{SIGTERM, "Terminated"}, {SIGHUP, "Hangup"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        PseudoTerminal pty(kColumns, kRows);
+        ProgramOnTerminal shell(pty, {"/bin/sh", "-c",
+                                      "PS1='$ ' exec bash --norc --noprofile --noediting -i "
+                                      "</dev/tty >/dev/tty 2>&1"});
+        ASSERT_TRUE(shell.readUntilContains("$ ")) << "no prompt";
+        const termios atThePrompt = pty.modes();
+        pty.type("set -b\n");
+        const std::size_t jobStart = shell.output().size();
+        pty.type(std::string(GLYPHS_PATH) + " & echo pid=$!\n");
+        ASSERT_TRUE(shell.readUntilContains("Stopped", jobStart)) << "not reported stopped";
+        // The echoed command line says pid=$!, the shell's answer pid= and the number.
+        const std::string out = shell.output();
+        auto at = out.find("pid=", jobStart);
+        while (at != std::string::npos && !std::isdigit(static_cast<unsigned char>(out[at + 4]))) {
+            at = out.find("pid=", at + 1);
+        }
+        ASSERT_NE(at, std::string::npos) << "no pid in: " << out.substr(jobStart);
+        const pid_t job = std::atoi(out.c_str() + at + 4);
+        ASSERT_GT(job, 0);
+        const std::size_t signalled = shell.output().size();
+        const auto start = Clock::now();
+        kill(job, c.signal);
+        kill(job, SIGCONT);
+        ASSERT_TRUE(shell.readUntilContains(c.report, signalled)) << "it did not end";
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        EXPECT_LT(took.count(), 1000) << "ms from the signal to the shell's report";
+        EXPECT_EQ(shell.output().find(kDiamond, jobStart), std::string::npos)
+            << "it painted from the background";
+        EXPECT_TRUE(sameModes(pty.modes(), atThePrompt)) << "the shell's modes were changed";
+        pty.type("exit\n");
+        EXPECT_TRUE(shell.waitWhileReading());
+    }
 }
 
 // Stopped by ^Z, its terminal back with the shell: `kill %1` (SIGTERM, then SIGCONT) ends it at

@@ -39,11 +39,12 @@ struct SystemRun {
     std::string rows[3];
 };
 
-// The probe writes HELLO, runs the command, writes HELLO again and the status.
-SystemRun runSystem(const std::string& command) {
+// The probe writes HELLO, runs the command, writes HELLO again and the status (or, as
+// "waiting", HELLO and a byte left waiting, the command and the status).
+SystemRun runSystem(const std::string& command, const char* mode = "system") {
     PseudoTerminal pty(kColumns, kRows);
     const termios before = pty.modes();
-    ProgramOnTerminal program(pty, {GUEST_PROBE_PATH, "system", command});
+    ProgramOnTerminal program(pty, {GUEST_PROBE_PATH, mode, command});
     SystemRun run;
     EXPECT_TRUE(program.waitWhileReading()) << "it did not end";
     EXPECT_TRUE(WIFEXITED(program.status()) && WEXITSTATUS(program.status()) == 0)
@@ -71,6 +72,20 @@ TEST(ProgramSystem, TextDrawnAgainAfterAClearShows) {
     }
 }
 
+// The child gets the terminal as the user has it: the program's last frame is out, then the
+// colours are reset and the cursor shown, all before the child's first byte.
+TEST(ProgramSystem, ChildComesAfterTheLastFrameAndTheRestore) {
+    const SystemRun run = runSystem("echo CHILD >/dev/tty");
+    const auto child = run.output.find("CHILD");
+    ASSERT_NE(child, std::string::npos) << run.output;
+    const auto hello = run.output.find("HELLO");
+    ASSERT_LT(hello, child) << "the program's frame came after the child";
+    const std::string between = run.output.substr(hello, child - hello);
+    const auto reset = between.find("\x1b[m");
+    EXPECT_NE(reset, std::string::npos) << "colours not reset for the child";
+    EXPECT_NE(between.find("\x1b[?25h", reset), std::string::npos) << "cursor not shown";
+}
+
 // The child runs in the user's modes (line editing and echo), not the console's.
 TEST(ProgramSystem, ChildSeesTheUsersModes) {
     const SystemRun run = runSystem("stty -a </dev/tty >/dev/tty");
@@ -92,6 +107,18 @@ TEST(ProgramSystem, StatusIsTheCLibrarys) {
         const SystemRun run = runSystem(command);
         EXPECT_EQ(run.rows[2], "status " + std::to_string(expected));
     }
+}
+
+// The child is a pause: a byte left waiting for the rest of a UTF-8 character shows where it
+// was written before the child runs, not where the child leaves the cursor.
+TEST(ProgramSystem, AByteLeftWaitingShowsBeforeTheChild) {
+    const SystemRun run = runSystem("echo", "waiting");
+    EXPECT_EQ(run.rows[0], "HELLO?");
+    Emulator vt(kColumns, kRows);
+    vt.feed(run.output);
+    EXPECT_EQ(vt.cell(0, 5).chars[0], 0x251Cu) << "0xC3 as 437's character";
+    EXPECT_EQ(run.rows[1], "");
+    EXPECT_EQ(run.rows[2], "status 0");
 }
 
 // pause asks for a key and waits for it; the key ends the wait, not the program's next getch.

@@ -558,14 +558,14 @@ TEST(TerminalDevice, CtrlKeysAsKeysOnRequest) {
     }
 }
 
-// Asked to, the device starts its cursor where the terminal says its own is, and a key typed
-// before the answer is read first.
+// Asked to, the device starts its cursor where the terminal says its own is, and the keys typed
+// around the answer are read in order.
 TEST(TerminalDevice, StartsWhereTheTerminalsCursorIs) {
     PseudoTerminal pty(30, 10);
     pty.answerCursorQueries(false);
     std::thread terminal([&] {
         pty.readUntilContains("\x1b[6n");
-        pty.type("k\x1b[4;7R");
+        pty.type("kx\x1b[4;7Ry");
     });
     std::string error;
     TerminalDevice::Options options{pty.slave(), pty.slave(), kTerm, 1};
@@ -575,8 +575,8 @@ TEST(TerminalDevice, StartsWhereTheTerminalsCursorIs) {
     ASSERT_NE(device, nullptr) << error;
     EXPECT_EQ(device->buffer().cursorRow(), 3);
     EXPECT_EQ(device->buffer().cursorColumn(), 6);
-    EXPECT_TRUE(keyWaiting(*device)) << "the key typed before the answer is waiting";
-    EXPECT_EQ(readKeyWaiting(*device).character, 'k');
+    EXPECT_TRUE(keyWaiting(*device)) << "the keys typed before the answer are waiting";
+    for (const char key : {'k', 'x', 'y'}) EXPECT_EQ(readKeyWaiting(*device).character, key);
     EXPECT_FALSE(keyWaiting(*device)) << "the answer was taken for a key";
 }
 

@@ -5,8 +5,14 @@
 
 #include <cstdio>
 #include <iostream>
+#include <string>
 
-int main() {
+int main(int argc, char** argv) {
+    // "below": one line where the shell left the cursor, under anything the start-up said.
+    if (argc > 1 && std::string(argv[1]) == "below") {
+        cputs("HELLO\r\n");
+        return 0;
+    }
     clrscr();
     cputs("\u263A \u250C\u2500\u2510 caf\u00E9\r\n");
     std::printf("\xC9\xCD\xBB %s\n", "\u2554\u2550\u2557");

@@ -19,7 +19,7 @@ namespace {
 constexpr int kColumns = 40;
 constexpr int kRows = 8;
 
-pid_t startProbe(PseudoTerminal& pty, const char* codePage) {
+pid_t startProbe(PseudoTerminal& pty, const char* codePage, const char* mode = nullptr) {
     const pid_t child = fork();
     if (child == 0) {
         setsid();
@@ -30,7 +30,7 @@ pid_t startProbe(PseudoTerminal& pty, const char* codePage) {
         setenv("TERM", "xterm-256color", 1);
         setenv("LC_ALL", "C.UTF-8", 1);
         if (codePage != nullptr) setenv("CONIO_CODEPAGE", codePage, 1);
-        execl(TEXT_PROBE_PATH, TEXT_PROBE_PATH, static_cast<char*>(nullptr));
+        execl(TEXT_PROBE_PATH, TEXT_PROBE_PATH, mode, static_cast<char*>(nullptr));
         _exit(127);
     }
     return child;
@@ -86,6 +86,33 @@ TEST(TextOnTheTerminal, BothEncodingsInTheChosenCodePage) {
         EXPECT_TRUE(test_support::waitForChild(probe, &status));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
+}
+
+// A CONIO_CODEPAGE the console lacks is said on standard error, which is the console: the
+// message stands whole at the cursor, and the program's text goes on below it.
+TEST(TextOnTheTerminal, AnUnknownCodePageIsSaidAboveTheProgramsText) {
+    const std::u32string said =
+        U"text_probe: CONIO_CODEPAGE=1252 is not a code page of the console (437, 850, 852, "
+        U"866); keeping 437";
+    const int saidRows = static_cast<int>(said.size() + kColumns - 1) / kColumns;
+    PseudoTerminal pty(kColumns, kRows);
+    const pid_t probe = startProbe(pty, "1252", "below");
+    ASSERT_GT(probe, 0);
+    Emulator terminal(kColumns, kRows);
+    std::size_t fed = 0;
+    pty.readUntil([&](const std::string& sent) {
+        terminal.feed(sent.substr(fed));
+        fed = sent.size();
+        return rowChars(terminal, saidRows, 6) == U"HELLO ";
+    });
+    std::u32string shown;
+    for (int row = 0; row < saidRows; ++row) shown += rowChars(terminal, row, kColumns);
+    EXPECT_EQ(shown.substr(0, said.size()), said);
+    EXPECT_EQ(shown.find_first_not_of(U' ', said.size()), std::u32string::npos);
+    EXPECT_EQ(rowChars(terminal, saidRows, 6), U"HELLO ");
+    int status = -1;
+    EXPECT_TRUE(test_support::waitForChild(probe, &status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 }  // namespace
