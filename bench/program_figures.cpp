@@ -40,12 +40,20 @@ long residentHighWaterKiB(pid_t pid) {
     return 0;
 }
 
-// Whether a read holds nothing but the start-up's questions of where the cursor is: that is no
-// frame, though no frame is open after it.
+// Whether a read holds nothing but the start-up's questions of where the cursor is (and of its
+// shape, asked with it): that is no frame, though no frame is open after it.
 bool onlyCursorQueries(const char* data, std::size_t size) {
-    static constexpr std::string_view kQuery = "\x1b[6n";
+    static constexpr std::string_view kQueries[] = {"\x1b[6n", "\x1bP$q q\x1b\\"};
     std::string_view rest(data, size);
-    while (rest.starts_with(kQuery)) rest.remove_prefix(kQuery.size());
+    for (bool found = true; found;) {
+        found = false;
+        for (const std::string_view query : kQueries) {
+            if (rest.starts_with(query)) {
+                rest.remove_prefix(query.size());
+                found = true;
+            }
+        }
+    }
     return rest.empty();
 }
 

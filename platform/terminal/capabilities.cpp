@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -68,6 +69,12 @@ std::string plainCapability(const char* name) {
     return value.size() <= kMaxCapabilityBytes ? value : std::string();
 }
 
+// The Linux console's entries: "linux" and its variants ("linux-16color", "linux-basic").
+bool namesTheLinuxConsole(const char* term) {
+    constexpr const char kLinux[] = "linux";
+    return std::strncmp(term, kLinux, sizeof kLinux - 1) == 0;
+}
+
 }  // namespace
 
 Capabilities ansiCapabilities() {
@@ -100,6 +107,7 @@ bool loadCapabilities(const char* term, Capabilities* caps, std::string* error) 
     if (term == nullptr) term = std::getenv("TERM");
     if (term == nullptr || *term == '\0' || !loadTerminfo(term)) {
         *caps = ansiCapabilities();
+        caps->keys.linuxConsole = term != nullptr && namesTheLinuxConsole(term);
         return true;
     }
     Capabilities loaded;
@@ -163,6 +171,7 @@ bool loadCapabilities(const char* term, Capabilities* caps, std::string* error) 
         // The user's own shape back, never a shape of the entry's choosing.
         if (isShapeRequest(block) || isShapeRequest(shapeReset)) {
             shapeReset = kDefaultShapeRequest;
+            loaded.shapeCanBeAsked = true;
         } else if (shapeReset.empty()) {
             shapeReset = expandCapability(shapeSet, kDefaultShape);
         }
@@ -177,6 +186,7 @@ bool loadCapabilities(const char* term, Capabilities* caps, std::string* error) 
     loaded.bell = plainCapability("bel");
     if (loaded.bell.empty()) loaded.bell = ansi.bell;
     loaded.bottomRightScrolls = terminfoFlag("am") && !terminfoFlag("xenl");
+    loaded.keys.linuxConsole = namesTheLinuxConsole(term);
     for (const std::string& name : keyCapabilityNames()) {
         std::string bytes = terminfoString(name.c_str());
         if (!bytes.empty()) loaded.keys.strings.push_back({name, std::move(bytes)});

@@ -14,7 +14,8 @@
 //   Ss, Se         block cursor for a full-cell shape, and back (extended; else cvvis, cnorm).
 //                  Only around a block the program asked for. Back is the terminal's default
 //                  shape request (ESC [ 0 q) wherever Ss or Se is of that family: xterm's Se
-//                  is itself a steady block, not the user's setting.
+//                  is itself a steady block, not the user's setting. Where the terminal answers
+//                  the start-up's question of its shape, back is that shape.
 //   clear          after a mode switch, so nothing of the old mode stays on the glass
 //   bel            the bell for a beep
 //   am, xenl       auto margins without the delayed wrap: the bottom-right cell would scroll
@@ -45,6 +46,8 @@ struct Capabilities {
     std::string normalCursor;    // visible, the shape left as it is (the terminal's own)
     std::string blockCursor;     // visible as a block
     std::string blockCursorEnd;  // after blockCursor, before normalCursor: the shape back
+    // The shapes are ESC [ n SP q: the terminal may be asked for the user's (shape_query.h).
+    bool shapeCanBeAsked = false;
     std::string clearScreen;
     std::string bell;
     int colors = 8;

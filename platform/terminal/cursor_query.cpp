@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "tty.h"
 
@@ -59,10 +60,12 @@ CursorReport findCursorReport(std::string_view bytes) {
 }
 
 bool askCursorPosition(int inputFd, int outputFd, int waitMillis, int* row, int* column,
-                       std::string* typed) {
+                       std::string* typed, std::string_view askedFirst) {
     WriteWait wait;
     wait.limitMillis = waitMillis;
-    if (writeBounded(outputFd, kCursorQuery, sizeof kCursorQuery - 1, wait) != 0) return false;
+    std::string questions(askedFirst);
+    questions += kCursorQuery;
+    if (writeBounded(outputFd, questions.data(), questions.size(), wait) != 0) return false;
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     std::string read;

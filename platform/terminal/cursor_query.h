@@ -30,8 +30,9 @@ CursorReport findCursorReport(std::string_view bytes);
 
 // Sends the query to `outputFd` and reads `inputFd` (in non-canonical mode, so the answer is not
 // echoed) for at most `waitMillis`. True with `row` and `column` (from 0) when the answer came;
-// every other byte read is appended to `typed`, in the order it came.
+// every other byte read is appended to `typed`, in the order it came. `askedFirst` goes in the
+// same write ahead of the query: another question, whose answer then comes first, in `typed`.
 bool askCursorPosition(int inputFd, int outputFd, int waitMillis, int* row, int* column,
-                       std::string* typed);
+                       std::string* typed, std::string_view askedFirst = {});
 
 }  // namespace platform::terminal

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "shape_query.h"
+
 namespace platform::terminal {
 namespace {
 
@@ -222,9 +224,11 @@ constexpr LetterKey kLetterKeys[] = {
     {'S', ExtendedKey::kF4},   {'E', ExtendedKey::kKeypad5}, {'G', ExtendedKey::kKeypad5},
 };
 
-// The numbers of ESC [ n ~ (VT220 and xterm; 7 and 8 are rxvt's Home and End). The Linux console
-// and rxvt send Shift+F3 to Shift+F10 as their F13 to F20, 25 to 34; their Shift+F1 and Shift+F2
-// are the strings of F11 and F12, so they cannot be told apart from those.
+// The numbers of ESC [ n ~ (VT220 and xterm; 7 and 8 are rxvt's Home and End). rxvt sends
+// Shift+F3 to Shift+F10 as its F13 to F20, 25 to 34, and Shift+F1 and Shift+F2 as the strings of
+// F11 and F12, which cannot be told apart from those; the Linux console's keymaps send the same
+// 25 to 34 for Shift+F1 to Shift+F8 (kLinuxShiftedFunctionKeys), and nothing for Shift+F9 and
+// Shift+F10.
 struct NumberKey {
     int number;
     ExtendedKey key;
@@ -259,6 +263,12 @@ constexpr NumberKey kNumberKeys[] = {
     {32, ExtendedKey::kF8, kModShift},
     {33, ExtendedKey::kF9, kModShift},
     {34, ExtendedKey::kF10, kModShift},
+};
+constexpr NumberKey kLinuxShiftedFunctionKeys[] = {
+    {25, ExtendedKey::kF1, kModShift}, {26, ExtendedKey::kF2, kModShift},
+    {28, ExtendedKey::kF3, kModShift}, {29, ExtendedKey::kF4, kModShift},
+    {31, ExtendedKey::kF5, kModShift}, {32, ExtendedKey::kF6, kModShift},
+    {33, ExtendedKey::kF7, kModShift}, {34, ExtendedKey::kF8, kModShift},
 };
 
 // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
@@ -384,15 +394,24 @@ bool letterKey(char final, int modifiers, Keystroke* key) {
 
 // ESC [ parameters intermediates final.
 bool csiKey(std::string_view parameters, std::string_view intermediates, char final,
-            Keystroke* key) {
+            bool linuxConsole, Keystroke* key) {
     if (!intermediates.empty()) return false;
     const Parameters p = parseParameters(parameters);
     if (!p.valid) return false;
     if (final == '~') {
         if (p.count == 0) return false;
+        const int modifiers = p.count == 2 ? modifiersOf(p.values[1]) : 0;
+        if (linuxConsole) {
+            for (const NumberKey& k : kLinuxShiftedFunctionKeys) {
+                if (k.number == p.values[0]) {
+                    *key = extended(k.key, k.modifiers | modifiers);
+                    return true;
+                }
+            }
+        }
         for (const NumberKey& k : kNumberKeys) {
             if (k.number == p.values[0]) {
-                *key = extended(k.key, k.modifiers | (p.count == 2 ? modifiersOf(p.values[1]) : 0));
+                *key = extended(k.key, k.modifiers | modifiers);
                 return true;
             }
         }
@@ -443,7 +462,8 @@ bool isCursorReport(std::string_view parameters, std::string_view intermediates,
 }
 
 // ESC [ or ESC O and what follows.
-Decision decideControlSequence(std::string_view p, bool expired, bool dropCursorReport) {
+Decision decideControlSequence(std::string_view p, bool expired, bool dropCursorReport,
+                               bool linuxConsole) {
     const bool csi = p[1] == '[';
     // ESC [ or ESC O that nothing follows is Alt+[ or Alt+O.
     const Decision alone = take(2, {0, kAsciiScanCodes[static_cast<uint8_t>(p[1])]});
@@ -482,13 +502,13 @@ Decision decideControlSequence(std::string_view p, bool expired, bool dropCursor
     }
     Keystroke key{};
     const bool known =
-        csi ? csiKey(parameters, intermediates, static_cast<char>(final), &key)
+        csi ? csiKey(parameters, intermediates, static_cast<char>(final), linuxConsole, &key)
             : intermediates.empty() && ss3Key(parameters, static_cast<char>(final), &key);
     return known ? take(i + 1, key) : drop(i + 1);
 }
 
 Decision decideEscape(std::string_view p, const std::vector<KeyDecoder::Sequence>& sequences,
-                      bool expired, bool dropCursorReport) {
+                      bool expired, bool dropCursorReport, bool linuxConsole) {
     // The terminal's own strings first, the longest that matches; wait while a longer one may.
     std::size_t matched = 0;
     Keystroke matchedKey{};
@@ -507,7 +527,16 @@ Decision decideEscape(std::string_view p, const std::vector<KeyDecoder::Sequence
     if (matched > 0) return take(matched, matchedKey);
 
     if (p.size() == 1) return expired ? take(1, kEscapeKey) : kNeedMore;
-    if (p[1] == '[' || p[1] == 'O') return decideControlSequence(p, expired, dropCursorReport);
+    if (p[1] == 'P' && dropCursorReport) {
+        // The answer to the start-up's question of the cursor shape, come late (it comes ahead
+        // of the position's); once the time is up, what began like it is Alt+P and the rest.
+        const ShapeReport late = shapeReportAtStart(p);
+        if (late.found == ShapeReport::kWhole) return drop(late.length);
+        if (late.found == ShapeReport::kPartial && !expired) return kNeedMore;
+    }
+    if (p[1] == '[' || p[1] == 'O') {
+        return decideControlSequence(p, expired, dropCursorReport, linuxConsole);
+    }
     Keystroke key{};
     if (altKeyOf(static_cast<uint8_t>(p[1]), &key)) return take(2, key);
     // ESC before something that is no key with Alt: Escape, and the rest on its own.
@@ -565,7 +594,7 @@ int escapeDelayMillis(const char* setting) {
     return static_cast<int>(std::min<long>(millis, kMaxEscapeDelayMillis));
 }
 
-KeyDecoder::KeyDecoder(const KeyStrings& keys) {
+KeyDecoder::KeyDecoder(const KeyStrings& keys) : linuxConsole_(keys.linuxConsole) {
     for (const KeyString& s : keys.strings) {
         // Single bytes (kbs as ^? or ^H, ^Z) are decoded as the characters they are.
         if (s.bytes.size() < 2 || s.bytes.size() > kMaxSequenceBytes || s.bytes[0] != kEscape) {
@@ -612,7 +641,7 @@ void KeyDecoder::decide(bool expired) {
         const uint8_t front = static_cast<uint8_t>(pending_[0]);
         Decision d;
         if (front == static_cast<uint8_t>(kEscape)) {
-            d = decideEscape(pending_, sequences_, expired, dropCursorReport_);
+            d = decideEscape(pending_, sequences_, expired, dropCursorReport_, linuxConsole_);
         } else if (front < kFirstNonAscii) {
             d = take(1, ofAsciiByte(front));
         } else {

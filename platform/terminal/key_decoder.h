@@ -39,6 +39,9 @@ struct KeyString {
 // The terminal's key strings, as terminfo gives them.
 struct KeyStrings {
     std::vector<KeyString> strings;
+    // The terminal is the Linux console, whose keymaps send Shift+F1 to Shift+F8 as its F13 to
+    // F20 (ESC [ 25 ~ to ESC [ 34 ~); rxvt sends the same strings for Shift+F3 to Shift+F10.
+    bool linuxConsole = false;
 };
 
 // The terminfo key capabilities the decoder gives a meaning to; others are ignored.
@@ -75,7 +78,8 @@ class KeyDecoder {
     void expire();
 
     // The terminal's answer to a cursor query may still come (the start-up stopped waiting for
-    // it): the next ESC [ row ; column R is dropped rather than taken for a key.
+    // it): the next ESC [ row ; column R is dropped rather than taken for a key, and so is an
+    // answer to the question of the cursor shape (ESC P 1 $ r n SP q ESC \) before it.
     void dropLateCursorReport() { dropCursorReport_ = true; }
 
     // The page typed characters are turned into (437 until set); '?' for one it does not hold.
@@ -92,6 +96,7 @@ class KeyDecoder {
     void decide(bool expired);
 
     std::vector<Sequence> sequences_;
+    bool linuxConsole_ = false;
     const CodePage* codePage_ = &kCodePage437;
     std::string pending_;      // undecided bytes
     bool discarding_ = false;  // inside an overlong sequence, dropped to its end

@@ -146,6 +146,11 @@ std::size_t Renderer::glyphBytes(uint8_t code) const {
     return utf8_ ? codePage_->utf8Of(code).size() : 1;
 }
 
+void Renderer::endBlocksWithShape(int shape) {
+    // As long as the default-shape request it replaces, so the largest frame stays as reserved.
+    caps_.blockCursorEnd = "\033[" + std::to_string(shape) + " q";
+}
+
 void Renderer::appendShapeRestore(std::string& out) {
     if (!shown_.blockShapeShown) return;
     out += caps_.blockCursorEnd;

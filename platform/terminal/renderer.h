@@ -81,6 +81,9 @@ class Renderer {
     }
 
     const Capabilities& capabilities() const { return caps_; }
+    // A block is ended with this shape (1 to 6, ESC [ n SP q): the one the terminal said the user
+    // had. Before the first frame only.
+    void endBlocksWithShape(int shape);
 
     // The most bytes one frame of a `columns` x `rows` area can take: a caller that reserves
     // this in its buffer has no allocation in any frame.

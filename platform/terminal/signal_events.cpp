@@ -223,6 +223,14 @@ HeldSignals::HeldSignals() {
 
 HeldSignals::~HeldSignals() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
+bool replaceRestoreBytesAfterBlock(const std::string& bytes) {
+    std::lock_guard lock(installing);
+    if (bytes.size() > sizeof prepared.bytesAfterBlock) return false;
+    std::memcpy(prepared.bytesAfterBlock, bytes.data(), bytes.size());
+    prepared.sizeAfterBlock = bytes.size();
+    return true;
+}
+
 bool installSignalHandlers(const SignalSetup& setup, const HeldSignals&, std::string* error) {
     std::lock_guard lock(installing);
     if (installed) {

@@ -13,6 +13,7 @@
 #include "cursor_query.h"
 #include "locale_charset.h"
 #include "platform/device.h"
+#include "shape_query.h"
 #include "signal_events.h"
 #include "tty.h"
 
@@ -93,7 +94,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::start(const Options& options, st
         *error = std::string("cannot set the terminal's modes: ") + std::strerror(rc);
         return nullptr;
     }
-    if (options.askCursorPosition) device->startWhereTheCursorIs();
+    if (options.askCursorPosition) device->startWhereTheCursorIs(true);
     device->active_ = true;
     if (!device->frameThread_.start(*device, device->input_, device->readiness_)) {
         device->active_ = false;
@@ -341,21 +342,37 @@ bool TerminalDevice::takeBack() {
     // The child may have moved the cursor anywhere; the program goes on from there. A child
     // that never wrote to the terminal (popen's reader) left it where it was: the program's
     // own text meanwhile has moved the console's cursor, which stays.
-    startWhereTheCursorIs(handedOverRow_, handedOverColumn_);
+    startWhereTheCursorIs(false, handedOverRow_, handedOverColumn_);
     flush();
     return true;
 }
 
-void TerminalDevice::startWhereTheCursorIs(int unmovedRow, int unmovedColumn) {
+void TerminalDevice::startWhereTheCursorIs(bool askShape, int unmovedRow, int unmovedColumn) {
     int row = 0, column = 0;
     std::string typed;
-    const bool answered =
-        askCursorPosition(input_, writer_, kCursorAnswerWaitMillis, &row, &column, &typed);
+    askShape = askShape && renderer_.capabilities().shapeCanBeAsked;
+    const bool answered = askCursorPosition(input_, writer_, kCursorAnswerWaitMillis, &row, &column,
+                                            &typed, askShape ? kShapeQuery : "");
+    if (askShape) {
+        // Its answer came ahead of the position's, if at all, among the keys typed meanwhile.
+        const ShapeReport shape = findShapeReport(typed);
+        if (shape.found == ShapeReport::kWhole) {
+            typed.erase(shape.start, shape.length);
+            if (shape.shape > 0) useUsersShape(shape.shape);
+        }
+    }
     if (answered && (row != unmovedRow || column != unmovedColumn)) {
         buffer_.setCurPos(static_cast<uint16_t>(std::min(row, buffer_.rows() - 1)),
                           static_cast<uint16_t>(std::min(column, buffer_.columns() - 1)), 0);
     }
     keys_.typedAhead(typed, !answered);
+}
+
+void TerminalDevice::useUsersShape(int shape) {
+    renderer_.endBlocksWithShape(shape);
+    restoreBytes_ = renderer_.restoreBytes(false);
+    restoreBytesAfterBlock_ = renderer_.restoreBytes(true);
+    replaceRestoreBytesAfterBlock(restoreBytesAfterBlock_);
 }
 
 termios TerminalDevice::runningModesNow() const {

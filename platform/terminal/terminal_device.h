@@ -159,8 +159,13 @@ class TerminalDevice final : public BufferedDevice,
     void restoreTerminal(bool fromSignal);
     void enterModes();
     // Asks the terminal for its cursor, puts the screen's there (unless the terminal's stands at
-    // `unmovedRow`, `unmovedColumn`), and hands what was typed meanwhile to the key reader.
-    void startWhereTheCursorIs(int unmovedRow = -1, int unmovedColumn = -1);
+    // `unmovedRow`, `unmovedColumn`), and hands what was typed meanwhile to the key reader. With
+    // `askShape`, the terminal is asked for the user's cursor shape too (at start-up, where the
+    // shapes are of the family that has the question), which then ends a block.
+    void startWhereTheCursorIs(bool askShape, int unmovedRow = -1, int unmovedColumn = -1);
+    // The user's cursor shape as the terminal told it (1 to 6): a block ends with it, at every
+    // ending too.
+    void useUsersShape(int shape);
     void readWindowSize();
     // The terminal failed while running (EIO: hung up). Ends the program as a hang-up does, by
     // SIGHUP; where SIGHUP is ignored, with a message and status 1.

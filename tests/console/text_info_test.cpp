@@ -88,10 +88,15 @@ TEST_F(TextInfo, DelaySleepsAtLeastThatLong) {
     start = std::chrono::steady_clock::now();
     delay(30);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
-    // Past a whole second: the seconds and the milliseconds both count.
-    const auto longStart = std::chrono::steady_clock::now();
-    delay(1500);
-    EXPECT_GE(std::chrono::steady_clock::now() - longStart, std::chrono::milliseconds(1500));
+    // Past a whole second, the device sleeping or not: the seconds and the milliseconds both
+    // count.
+    for (const bool deviceSleeps : {true, false}) {
+        SCOPED_TRACE(deviceSleeps ? "the device sleeps" : "the device cannot sleep");
+        if (!deviceSleeps) device.scriptCodes("DosSleep", {SERVICE_DEVICE_ERROR});
+        const auto longStart = std::chrono::steady_clock::now();
+        delay(1500);
+        EXPECT_GE(std::chrono::steady_clock::now() - longStart, std::chrono::milliseconds(1500));
+    }
 }
 
 }  // namespace

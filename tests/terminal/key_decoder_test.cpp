@@ -116,11 +116,6 @@ const DecodeCase kCommonCases[] = {
       {0, 134}}},
     {"FunctionKeysVt220", {"\x1b[11~\x1b[14~"}, false, {{0, 59}, {0, 62}}},
     {"FunctionKeysLinuxConsole", {"\x1b[[A\x1b[[E"}, false, {{0, 59}, {0, 63}}},
-    // The Linux console's and rxvt's Shift+F3 to Shift+F10 (their F13 to F20).
-    {"ShiftFunctionKeysLinuxAndRxvt",
-     {"\x1b[25~\x1b[26~\x1b[28~\x1b[29~\x1b[31~\x1b[32~\x1b[33~\x1b[34~"},
-     false,
-     {{0, 86}, {0, 87}, {0, 88}, {0, 89}, {0, 90}, {0, 91}, {0, 92}, {0, 93}}},
     {"KeypadFive", {"\x1b[E\x1bOE\x1b[G\x1b[1;5E"}, false, {{0, 76}, {0, 76}, {0, 76}, {0, 143}}},
     {"ShiftedKeys",
      {"\x1b[1;2A\x1b[1;2P\x1b[24;2~\x1b[Z"},
@@ -281,6 +276,10 @@ INSTANTIATE_TEST_SUITE_P(Terms, TerminalKeys,
                                            "linux", "vt100"),
                          [](const auto& info) { return testNameOf(info.param); });
 
+// F13 to F20, and F14 again with xterm's Shift parameter on it.
+const std::string kShiftedFunctionKeys =
+    "\x1b[25~\x1b[26~\x1b[28~\x1b[29~\x1b[31~\x1b[32~\x1b[33~\x1b[34~\x1b[26;2~";
+
 // Strings only one entry has, and the modified forms found through terminfo's extended names.
 TEST(KeyDecoder, TerminalSpecificStrings) {
     struct Case {
@@ -292,6 +291,19 @@ TEST(KeyDecoder, TerminalSpecificStrings) {
         {"vt100", "\x1bOt\x1bOx", {{0, 63}, {0, 68}}},  // F5 and F10 in the application form
         {"linux", "\x1b\t", {{0, 15}}},                 // Shift+Tab
         {"xterm-256color", "\x1b\t", {{0, 0xA5}}},      // Alt+Tab where ESC Tab is no key
+        // F13 to F20: rxvt's Shift+F3 to Shift+F10 (its Shift+F1 and F2 are F11 and F12), also
+        // where terminfo does not know the type; the Linux console's Shift+F1 to Shift+F8.
+        {"rxvt-unicode",
+         kShiftedFunctionKeys,
+         {{0, 86}, {0, 87}, {0, 88}, {0, 89}, {0, 90}, {0, 91}, {0, 92}, {0, 93}, {0, 87}}},
+        {kUnknownTerm,
+         kShiftedFunctionKeys,
+         {{0, 86}, {0, 87}, {0, 88}, {0, 89}, {0, 90}, {0, 91}, {0, 92}, {0, 93}, {0, 87}}},
+        {"linux",
+         kShiftedFunctionKeys,
+         {{0, 84}, {0, 85}, {0, 86}, {0, 87}, {0, 88}, {0, 89}, {0, 90}, {0, 91}, {0, 85}}},
+        {"linux-16color", "\x1b[25~", {{0, 84}}},
+        {"xterm-256color", "\x1b[1;2P\x1b[15;2~\x1b[21;2~", {{0, 84}, {0, 88}, {0, 93}}},
     };
     for (const Case& c : cases) {
         KeyDecoder decoder(capabilitiesOf(c.term).keys);

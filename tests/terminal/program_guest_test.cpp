@@ -11,6 +11,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -223,21 +224,40 @@ TEST(Guest, StaticProgramDrawsTheGlyphsInAUtf8Locale) {
 }
 #endif
 
-// A block cursor the program asked for is ended by a crash's restore too (the ANSI fallback's
-// shapes: a steady block, then the terminal's default).
+// A block cursor the program asked for is ended by a crash's restore too: with the shape the
+// terminal said the user's cursor has where it was asked and answered, else with the terminal's
+// default (the ANSI fallback's shapes are asked nothing).
 TEST(Guest, CrashEndsABlockCursor) {
     leaveFaultsToTheDevice();
-    PseudoTerminal pty(kColumns, kRows);
-    ProgramOnTerminal program(pty, {"/usr/bin/env", "TERM=no-such-terminal-type", kProbe, "block"});
-    constexpr const char* kBlock = "\x1b[2 q";
-    constexpr const char* kDefaultShape = "\x1b[0 q";
-    ASSERT_TRUE(program.readUntilContains(kBlock)) << "the block was never shown";
-    kill(program.pid(), SIGSEGV);
-    ASSERT_TRUE(program.waitWhileReading()) << "the program did not end";
-    ASSERT_TRUE(WIFSIGNALED(program.status())) << "status " << program.status();
-    const std::string& out = program.output();
-    EXPECT_NE(out.find(kDefaultShape, out.rfind(kBlock)), std::string::npos)
-        << "the block was left on the terminal";
+    struct Case {
+        const char* term;
+        const char* shapeAnswer;  // empty: the terminal says nothing of its shape
+        const char* blockEnd;
+    };
+    const Case cases[] = {
+        {"no-such-terminal-type", "", "\x1b[0 q"},
+        {"no-such-terminal-type", "4", "\x1b[0 q"},
+        {"xterm-256color", "", "\x1b[0 q"},
+        {"xterm-256color", "4", "\x1b[4 q"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + ", shape answered: " + c.shapeAnswer);
+        PseudoTerminal pty(kColumns, kRows);
+        ProgramOnTerminal program(pty,
+                                  {"/usr/bin/env", std::string("TERM=") + c.term, kProbe, "block"});
+        program.answerShapeQueries(c.shapeAnswer);
+        constexpr const char* kBlock = "\x1b[2 q";
+        ASSERT_TRUE(program.readUntilContains(kBlock)) << "the block was never shown";
+        kill(program.pid(), SIGSEGV);
+        ASSERT_TRUE(program.waitWhileReading()) << "the program did not end";
+        ASSERT_TRUE(WIFSIGNALED(program.status())) << "status " << program.status();
+        const std::string& out = program.output();
+        const std::size_t shown = out.rfind(kBlock);
+        EXPECT_NE(out.find(c.blockEnd, shown), std::string::npos)
+            << "the block was not ended with " << (c.blockEnd + 1);
+        EXPECT_EQ(out.find(" q", shown + std::strlen(kBlock)), out.find(c.blockEnd, shown) + 3)
+            << "another shape after the block";
+    }
 }
 
 // timeout(1) runs the program in a process group of its own, in the background, where it waits

@@ -52,6 +52,8 @@ class ProgramOnTerminal {
     void readUntilQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
     // What the program has written to standard error so far.
     std::string errors();
+    // The terminal says its cursor shape is `shape` when asked (see CursorQueryAnswerer).
+    void answerShapeQueries(const std::string& shape) { answerer_.answerShapeQueries(shape); }
 
   private:
     void readAvailable();

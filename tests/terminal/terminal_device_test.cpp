@@ -405,7 +405,7 @@ TEST(TerminalDevice, BeepKeepsItsDuration) {
 }
 
 // A sleep is a wait: the screen the program left is on the terminal while it lasts, and the
-// program waits the whole time asked.
+// program waits the whole time asked, seconds and milliseconds.
 TEST(TerminalDevice, SleepShowsTheScreenAndKeepsItsDuration) {
     PseudoTerminal pty;
     auto device = startOn(pty);
@@ -415,7 +415,7 @@ TEST(TerminalDevice, SleepShowsTheScreenAndKeepsItsDuration) {
     std::chrono::steady_clock::duration took{};
     std::thread sleeper([&] {
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(device->sleep(500), SERVICE_OK);
+        EXPECT_EQ(device->sleep(1500), SERVICE_OK);
         took = std::chrono::steady_clock::now() - start;
         slept = true;
     });
@@ -424,7 +424,7 @@ TEST(TerminalDevice, SleepShowsTheScreenAndKeepsItsDuration) {
     sleeper.join();
     EXPECT_NE(sent.find(kHeart), std::string::npos);
     EXPECT_TRUE(shownDuringTheSleep);
-    EXPECT_GE(took, std::chrono::milliseconds(500));
+    EXPECT_GE(took, std::chrono::milliseconds(1500));
 }
 
 // A device started with ESCDELAY as given (nullptr: unset).
@@ -445,13 +445,15 @@ KBDKEYINFO readKeyWaiting(TerminalDevice& device) {
     return key;
 }
 
-// A lone ESC is Escape once the delay has passed without more, and not long after.
+// A lone ESC is Escape once the delay has passed without more, and not long after: the margin
+// is loose for a shared machine, but less than the long delay itself, so a delay waited twice
+// (or a longer one of the reader's own) fails.
 TEST(TerminalDevice, LoneEscapeIsDecidedAfterTheEscapeDelay) {
     struct Case {
         const char* setting;
         int delayMillis;
     };
-    for (const Case c : {Case{nullptr, 100}, Case{"300", 300}}) {
+    for (const Case c : {Case{nullptr, 100}, Case{"1500", 1500}}) {
         SCOPED_TRACE(c.delayMillis);
         PseudoTerminal pty;
         auto device = startWithEscapeDelay(pty, c.setting);
@@ -463,7 +465,6 @@ TEST(TerminalDevice, LoneEscapeIsDecidedAfterTheEscapeDelay) {
         EXPECT_EQ(key.character, 27);
         EXPECT_EQ(key.scanCode, 1);
         EXPECT_GE(waited, std::chrono::milliseconds(c.delayMillis));
-        // Loose: the machine is shared.
         EXPECT_LT(waited, std::chrono::milliseconds(c.delayMillis + 1000));
     }
 }
@@ -577,6 +578,51 @@ TEST(TerminalDevice, StartsWhereTheTerminalsCursorIs) {
     EXPECT_TRUE(keyWaiting(*device)) << "the keys typed before the answer are waiting";
     for (const char key : {'k', 'x', 'y'}) EXPECT_EQ(readKeyWaiting(*device).character, key);
     EXPECT_FALSE(keyWaiting(*device)) << "the answer was taken for a key";
+}
+
+// With the question of its cursor place, the terminal is asked which shape the user's cursor
+// has (in the same write, ahead of it); a block the program asked for then ends with that shape
+// rather than the default-shape request, which xterm takes for a blinking block. The answer is no
+// key; a key typed before it is kept.
+TEST(TerminalDevice, BlockEndsWithTheShapeTheTerminalSaid) {
+    struct Case {
+        const char* typed;  // what the terminal sends back
+        const char* blockEnd;
+    };
+    const Case cases[] = {
+        {"k\x1bP1$r4 q\x1b\\\x1b[1;1R", "\x1b[4 q"},  // a steady underline
+        {"k\x1bP1$r6 q\x1b\\\x1b[1;1R", "\x1b[6 q"},  // a steady bar
+        {"k\x1bP0$r\x1b\\\x1b[1;1R", "\x1b[0 q"},     // the question unknown
+        {"k\x1b[1;1R", "\x1b[0 q"},                   // no answer to it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blockEnd + 1);
+        PseudoTerminal pty(30, 10);
+        pty.answerCursorQueries(false);
+        std::thread terminal([&] {
+            const std::string asked = pty.readUntilContains("\x1b[6n");
+            EXPECT_NE(asked.find("\x1bP$q q\x1b\\\x1b[6n"), std::string::npos)
+                << "the shape was not asked with the place";
+            pty.type(c.typed);
+        });
+        std::string error;
+        TerminalDevice::Options options{pty.slave(), pty.slave(), kTerm, 1};
+        options.askCursorPosition = true;
+        auto device = TerminalDevice::start(options, &error);
+        terminal.join();
+        ASSERT_NE(device, nullptr) << error;
+        EXPECT_EQ(readKeyWaiting(*device).character, 'k');
+        EXPECT_FALSE(keyWaiting(*device)) << "the answer was taken for a key";
+        const VIOCURSORINFO block{0, 15, 0, CURSOR_ATTR_VISIBLE};
+        device->setCurType(&block, 0);
+        device->flush();
+        device->finish();
+        const std::string sent = pty.readUntil(restoreArrived);
+        ASSERT_NE(sent.find("\x1b[2 q"), std::string::npos) << "the block was not shown";
+        EXPECT_EQ(sent.substr(sent.rfind("\x1b[?2026l")),
+                  std::string("\x1b[?2026l\x1b(B\x1b[m") + c.blockEnd + "\x1b[?12l\x1b[?25h")
+            << "the ending's bytes";
+    }
 }
 
 // A child reads the keys typed while it has the terminal; after the take-back no key is waiting,
