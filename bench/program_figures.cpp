@@ -41,9 +41,10 @@ long residentHighWaterKiB(pid_t pid) {
 }
 
 // Whether a read holds nothing but the start-up's questions of where the cursor is (and of its
-// shape, asked with it): that is no frame, though no frame is open after it.
+// shape and the Alt key's mode, asked with it): that is no frame, though no frame is open after
+// it.
 bool onlyCursorQueries(const char* data, std::size_t size) {
-    static constexpr std::string_view kQueries[] = {"\x1b[6n", "\x1bP$q q\x1b\\"};
+    static constexpr std::string_view kQueries[] = {"\x1b[6n", "\x1bP$q q\x1b\\", "\x1b[?1036$p"};
     std::string_view rest(data, size);
     for (bool found = true; found;) {
         found = false;

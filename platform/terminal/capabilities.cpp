@@ -171,7 +171,7 @@ bool loadCapabilities(const char* term, Capabilities* caps, std::string* error) 
         // The user's own shape back, never a shape of the entry's choosing.
         if (isShapeRequest(block) || isShapeRequest(shapeReset)) {
             shapeReset = kDefaultShapeRequest;
-            loaded.shapeCanBeAsked = true;
+            loaded.xtermQuestions = true;
         } else if (shapeReset.empty()) {
             shapeReset = expandCapability(shapeSet, kDefaultShape);
         }

@@ -46,8 +46,9 @@ struct Capabilities {
     std::string normalCursor;    // visible, the shape left as it is (the terminal's own)
     std::string blockCursor;     // visible as a block
     std::string blockCursorEnd;  // after blockCursor, before normalCursor: the shape back
-    // The shapes are ESC [ n SP q: the terminal may be asked for the user's (shape_query.h).
-    bool shapeCanBeAsked = false;
+    // The shapes are ESC [ n SP q, xterm's kind: the start-up may ask the terminal xterm's
+    // questions (the user's cursor shape, whether Alt sends ESC; xterm_questions.h).
+    bool xtermQuestions = false;
     std::string clearScreen;
     std::string bell;
     int colors = 8;

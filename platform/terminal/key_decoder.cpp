@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "shape_query.h"
+#include "xterm_questions.h"
 
 namespace platform::terminal {
 namespace {

@@ -5,6 +5,7 @@
 #include "ansi_cursor_address.h"
 #include "palette.h"
 #include "terminfo.h"
+#include "xterm_questions.h"
 
 namespace platform::terminal {
 namespace {
@@ -57,6 +58,7 @@ Renderer::Renderer(Capabilities caps, bool utf8, PlainText plain)
     frameBytesMax_ =
         std::char_traits<char>::length(kSyncBegin) + caps_.resetAttributes.size() +
         caps_.clearScreen.size() + scrollMax + moveMax + caps_.blockCursorEnd.size() +
+        std::char_traits<char>::length(kAltEscapeOn) +
         std::max({caps_.hideCursor.size(), caps_.normalCursor.size(), caps_.blockCursor.size()}) +
         std::char_traits<char>::length(kSyncEnd);
 }
@@ -67,7 +69,11 @@ std::size_t Renderer::largestFrame(int columns, int rows) const {
     return cells * cellBytesMax_ + frameBytesMax_;
 }
 
-void Renderer::forgetTerminal() { shown_.forget(); }
+void Renderer::forgetTerminal() {
+    shown_.forget();
+    // Set again with the next frame: a child, or the time stopped, may have reset it.
+    altEscapeSet_ = false;
+}
 
 void Renderer::setCodePage(const CodePage& page) {
     if (&page == codePage_) return;
@@ -161,6 +167,7 @@ std::string Renderer::restoreBytes(bool blockShapeShown) const {
     // Starting with ESC, they also end a sequence that a frame cut short left unfinished.
     std::string bytes = kSyncEnd;
     bytes += caps_.resetAttributes;
+    if (altEscape_) bytes += kAltEscapeOff;
     if (blockShapeShown) bytes += caps_.blockCursorEnd;
     bytes += caps_.normalCursor;
     return bytes;
@@ -169,6 +176,7 @@ std::string Renderer::restoreBytes(bool blockShapeShown) const {
 void Renderer::appendRestore(std::string& out) {
     out += restoreBytes(shown_.blockShapeShown);
     shown_.blockShapeShown = false;
+    altEscapeSet_ = false;
     shown_.penKnown = false;
     shown_.cursor = CursorState::kNormal;
 }
@@ -209,6 +217,10 @@ Renderer::FrameArea Renderer::prepareFrame(const ScreenCopy& screen, int windowC
         out += caps_.clearScreen;
     } else if (screen.scrolledUp > 0) {
         scrollWithTheScreen(screen, area, out);
+    }
+    if (altEscape_ && !altEscapeSet_) {
+        out += kAltEscapeOn;
+        altEscapeSet_ = true;
     }
     return area;
 }

@@ -84,6 +84,10 @@ class Renderer {
     // A block is ended with this shape (1 to 6, ESC [ n SP q): the one the terminal said the user
     // had. Before the first frame only.
     void endBlocksWithShape(int shape);
+    // Alt is to send ESC before the key while the program has the terminal (xterm's mode 1036,
+    // which the terminal said was off): each frame after the start or a forget sets it where it
+    // is not set, and the restore resets it. Before the first frame only.
+    void setAltSendsEscape() { altEscape_ = true; }
 
     // The most bytes one frame of a `columns` x `rows` area can take: a caller that reserves
     // this in its buffer has no allocation in any frame.
@@ -127,6 +131,8 @@ class Renderer {
     const CodePage* codePage_ = &kCodePage437;
     PlainText plain_;
     bool clearPending_ = false;
+    bool altEscape_ = false;
+    bool altEscapeSet_ = false;  // the terminal's mode 1036 is set, as far as the frames know
 
     // Expanded once: the colour strings by ANSI colour, 16 foregrounds (8 used on terminals
     // with 8 colours) and 8 backgrounds.

@@ -223,11 +223,16 @@ HeldSignals::HeldSignals() {
 
 HeldSignals::~HeldSignals() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
-bool replaceRestoreBytesAfterBlock(const std::string& bytes) {
+bool replaceRestoreBytes(const std::string& bytes, const std::string& bytesAfterBlock) {
     std::lock_guard lock(installing);
-    if (bytes.size() > sizeof prepared.bytesAfterBlock) return false;
-    std::memcpy(prepared.bytesAfterBlock, bytes.data(), bytes.size());
-    prepared.sizeAfterBlock = bytes.size();
+    if (bytes.size() > sizeof prepared.bytes ||
+        bytesAfterBlock.size() > sizeof prepared.bytesAfterBlock) {
+        return false;
+    }
+    std::memcpy(prepared.bytes, bytes.data(), bytes.size());
+    prepared.size = bytes.size();
+    std::memcpy(prepared.bytesAfterBlock, bytesAfterBlock.data(), bytesAfterBlock.size());
+    prepared.sizeAfterBlock = bytesAfterBlock.size();
     return true;
 }
 

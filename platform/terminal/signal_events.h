@@ -75,10 +75,10 @@ class HeldSignals {
 // ignore would have. False with `error` set when that fails; nothing stays installed then.
 bool installSignalHandlers(const SignalSetup& setup, const HeldSignals& held, std::string* error);
 
-// Replaces the restore bytes for a terminal showing the program's block (the start-up has
-// learnt the user's cursor shape), before any frame: a handler reads them only once a block has
-// been shown. False where they do not fit.
-bool replaceRestoreBytesAfterBlock(const std::string& bytes);
+// Replaces the restore bytes (the start-up has learnt the user's cursor shape, or that Alt is to
+// send ESC while the program runs), while signals are held, before any frame. False where they
+// do not fit.
+bool replaceRestoreBytes(const std::string& bytes, const std::string& bytesAfterBlock);
 
 // Installs the handlers of the remaining fatal signals, each where its disposition is still the
 // default, on any thread; nothing before installSignalHandlers, after uninstallSignalHandlers or

@@ -13,9 +13,9 @@
 #include "cursor_query.h"
 #include "locale_charset.h"
 #include "platform/device.h"
-#include "shape_query.h"
 #include "signal_events.h"
 #include "tty.h"
+#include "xterm_questions.h"
 
 namespace platform::terminal {
 namespace {
@@ -29,6 +29,7 @@ constexpr long kNanosPerMilli = 1000000;
 // peek counts as a key (a polling program would take it for a keypress), so the bound is
 // generous; only a terminal that never answers pays it in full.
 constexpr int kCursorAnswerWaitMillis = 1000;
+constexpr int kModeReset = 2;  // DECRQM's answer for a mode that is off
 
 // A write gives up waiting for the terminal once the terminal is handed back; a frame also for
 // a quit or stop, which the frame thread then acts on, and when the frame thread is stopping.
@@ -347,19 +348,33 @@ bool TerminalDevice::takeBack() {
     return true;
 }
 
-void TerminalDevice::startWhereTheCursorIs(bool askShape, int unmovedRow, int unmovedColumn) {
+void TerminalDevice::startWhereTheCursorIs(bool askXterm, int unmovedRow, int unmovedColumn) {
     int row = 0, column = 0;
     std::string typed;
-    askShape = askShape && renderer_.capabilities().shapeCanBeAsked;
+    askXterm = askXterm && renderer_.capabilities().xtermQuestions;
+    const std::string questions = std::string(kShapeQuery) + kAltEscapeQuery;
     const bool answered = askCursorPosition(input_, writer_, kCursorAnswerWaitMillis, &row, &column,
-                                            &typed, askShape ? kShapeQuery : "");
-    if (askShape) {
-        // Its answer came ahead of the position's, if at all, among the keys typed meanwhile.
+                                            &typed, askXterm ? questions : "");
+    if (askXterm) {
+        // Their answers came ahead of the position's, if at all, among the keys typed meanwhile.
+        bool changed = false;
         const ShapeReport shape = findShapeReport(typed);
         if (shape.found == ShapeReport::kWhole) {
             typed.erase(shape.start, shape.length);
-            if (shape.shape > 0) useUsersShape(shape.shape);
+            if (shape.shape > 0) {
+                renderer_.endBlocksWithShape(shape.shape);
+                changed = true;
+            }
         }
+        const AltEscapeReport alt = findAltEscapeReport(typed);
+        if (alt.found) {
+            typed.erase(alt.start, alt.length);
+            if (alt.state == kModeReset) {
+                renderer_.setAltSendsEscape();
+                changed = true;
+            }
+        }
+        if (changed) restoreBytesChanged();
     }
     if (answered && (row != unmovedRow || column != unmovedColumn)) {
         buffer_.setCurPos(static_cast<uint16_t>(std::min(row, buffer_.rows() - 1)),
@@ -368,11 +383,10 @@ void TerminalDevice::startWhereTheCursorIs(bool askShape, int unmovedRow, int un
     keys_.typedAhead(typed, !answered);
 }
 
-void TerminalDevice::useUsersShape(int shape) {
-    renderer_.endBlocksWithShape(shape);
+void TerminalDevice::restoreBytesChanged() {
     restoreBytes_ = renderer_.restoreBytes(false);
     restoreBytesAfterBlock_ = renderer_.restoreBytes(true);
-    replaceRestoreBytesAfterBlock(restoreBytesAfterBlock_);
+    replaceRestoreBytes(restoreBytes_, restoreBytesAfterBlock_);
 }
 
 termios TerminalDevice::runningModesNow() const {

@@ -160,12 +160,13 @@ class TerminalDevice final : public BufferedDevice,
     void enterModes();
     // Asks the terminal for its cursor, puts the screen's there (unless the terminal's stands at
     // `unmovedRow`, `unmovedColumn`), and hands what was typed meanwhile to the key reader. With
-    // `askShape`, the terminal is asked for the user's cursor shape too (at start-up, where the
-    // shapes are of the family that has the question), which then ends a block.
-    void startWhereTheCursorIs(bool askShape, int unmovedRow = -1, int unmovedColumn = -1);
-    // The user's cursor shape as the terminal told it (1 to 6): a block ends with it, at every
-    // ending too.
-    void useUsersShape(int shape);
+    // `askXterm` (at start-up), where terminfo's shapes are xterm's kind, the terminal is asked
+    // too for the user's cursor shape, which then ends a block, and whether Alt sends ESC, which
+    // is turned on while the program runs where it is off.
+    void startWhereTheCursorIs(bool askXterm, int unmovedRow = -1, int unmovedColumn = -1);
+    // The renderer's restore bytes changed (the start-up's questions were answered): for every
+    // ending, a fatal signal's included.
+    void restoreBytesChanged();
     void readWindowSize();
     // The terminal failed while running (EIO: hung up). Ends the program as a hang-up does, by
     // SIGHUP; where SIGHUP is ignored, with a message and status 1.

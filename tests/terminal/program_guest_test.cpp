@@ -226,7 +226,8 @@ TEST(Guest, StaticProgramDrawsTheGlyphsInAUtf8Locale) {
 
 // A block cursor the program asked for is ended by a crash's restore too: with the shape the
 // terminal said the user's cursor has where it was asked and answered, else with the terminal's
-// default (the ANSI fallback's shapes are asked nothing).
+// default (the ANSI fallback's shapes are asked nothing). Alt's ESC, turned on where the terminal
+// said it was off, is turned off again.
 TEST(Guest, CrashEndsABlockCursor) {
     leaveFaultsToTheDevice();
     struct Case {
@@ -246,6 +247,7 @@ TEST(Guest, CrashEndsABlockCursor) {
         ProgramOnTerminal program(pty,
                                   {"/usr/bin/env", std::string("TERM=") + c.term, kProbe, "block"});
         program.answerShapeQueries(c.shapeAnswer);
+        program.answerAltEscapeQueries(*c.shapeAnswer != '\0' ? "2" : "");
         constexpr const char* kBlock = "\x1b[2 q";
         ASSERT_TRUE(program.readUntilContains(kBlock)) << "the block was never shown";
         kill(program.pid(), SIGSEGV);
@@ -257,7 +259,28 @@ TEST(Guest, CrashEndsABlockCursor) {
             << "the block was not ended with " << (c.blockEnd + 1);
         EXPECT_EQ(out.find(" q", shown + std::strlen(kBlock)), out.find(c.blockEnd, shown) + 3)
             << "another shape after the block";
+        // Asked and answered "off" where the shape was.
+        const bool altTurnedOn = std::string(c.blockEnd) == "\x1b[4 q";
+        EXPECT_EQ(out.find("\x1b[?1036h") != std::string::npos, altTurnedOn);
+        EXPECT_EQ(out.find("\x1b[?1036l", shown) != std::string::npos, altTurnedOn)
+            << "Alt's ESC left on";
     }
+}
+
+// Alt's ESC, turned on where the terminal said it was off, is turned off by a crash's restore
+// with no block shown too.
+TEST(Guest, CrashTurnsAltEscapeOffAgain) {
+    leaveFaultsToTheDevice();
+    PseudoTerminal pty(kColumns, kRows);
+    ProgramOnTerminal program(pty, {kProbe, "pause"});
+    program.answerAltEscapeQueries("2");
+    ASSERT_TRUE(program.readUntil(probeRowShown)) << "the row never showed";
+    const std::size_t on = program.output().find("\x1b[?1036h");
+    ASSERT_NE(on, std::string::npos) << "Alt's ESC was not turned on";
+    kill(program.pid(), SIGSEGV);
+    ASSERT_TRUE(program.waitWhileReading()) << "the program did not end";
+    ASSERT_TRUE(WIFSIGNALED(program.status())) << "status " << program.status();
+    EXPECT_NE(program.output().find("\x1b[?1036l", on), std::string::npos) << "left on";
 }
 
 // timeout(1) runs the program in a process group of its own, in the background, where it waits

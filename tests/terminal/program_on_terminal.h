@@ -54,6 +54,9 @@ class ProgramOnTerminal {
     std::string errors();
     // The terminal says its cursor shape is `shape` when asked (see CursorQueryAnswerer).
     void answerShapeQueries(const std::string& shape) { answerer_.answerShapeQueries(shape); }
+    void answerAltEscapeQueries(const std::string& state) {
+        answerer_.answerAltEscapeQueries(state);
+    }
 
   private:
     void readAvailable();

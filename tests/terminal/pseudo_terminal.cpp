@@ -93,13 +93,18 @@ void CursorQueryAnswerer::feed(int master, const char* data, std::size_t size) {
     static constexpr std::string_view kQuery = "\x1b[6n";
     static constexpr std::string_view kAnswer = "\x1b[1;1R";
     static constexpr std::string_view kShapeQuery = "\x1bP$q q\x1b\\";
+    static constexpr std::string_view kAltEscapeQuery = "\x1b[?1036$p";
     tail_.append(data, size);
     for (std::size_t at = tail_.find(kQuery); at != std::string::npos; at = tail_.find(kQuery)) {
         const bool shapeAsked =
             !shape_.empty() && tail_.rfind(kShapeQuery, at) != std::string::npos;
+        const bool altAsked =
+            !altEscape_.empty() && tail_.rfind(kAltEscapeQuery, at) != std::string::npos;
         tail_.erase(0, at + kQuery.size());
-        std::string answer(kAnswer);
-        if (shapeAsked) answer = "\x1bP1$r" + shape_ + " q\x1b\\" + answer;
+        std::string answer;
+        if (shapeAsked) answer += "\x1bP1$r" + shape_ + " q\x1b\\";
+        if (altAsked) answer += "\x1b[?1036;" + altEscape_ + "$y";
+        answer += kAnswer;
         if (write(master, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) {
             throw std::runtime_error(std::string("answering a cursor query: ") +
                                      std::strerror(errno));

@@ -13,17 +13,21 @@ namespace test_support {
 
 // Answers a program's cursor queries (ESC [ 6 n) as a terminal would, from the terminal's side
 // of a pseudo-terminal: fed everything the program sends, in any split, it types the answer
-// (row 1, column 1) after each query. Told to, it answers a question of the cursor shape asked
-// with it (ESC P $ q SP q ESC \) first, as xterm does.
+// (row 1, column 1) after each query. Told to, it answers first the questions asked with it of
+// the cursor shape (ESC P $ q SP q ESC \) and of whether Alt sends ESC (ESC [ ? 1036 $ p), as
+// xterm does.
 class CursorQueryAnswerer {
   public:
     void feed(int master, const char* data, std::size_t size);
-    // What the terminal says of its cursor shape ("4": a steady underline); empty: nothing.
+    // What the terminal says of its cursor shape ("4": a steady underline), and of mode 1036
+    // ("2": reset); empty: nothing.
     void answerShapeQueries(const std::string& shape) { shape_ = shape; }
+    void answerAltEscapeQueries(const std::string& state) { altEscape_ = state; }
 
   private:
     std::string tail_;  // the end of the output so far, where a query may have begun
     std::string shape_;
+    std::string altEscape_;
 };
 
 class PseudoTerminal {

@@ -601,7 +601,7 @@ TEST(TerminalDevice, BlockEndsWithTheShapeTheTerminalSaid) {
         pty.answerCursorQueries(false);
         std::thread terminal([&] {
             const std::string asked = pty.readUntilContains("\x1b[6n");
-            EXPECT_NE(asked.find("\x1bP$q q\x1b\\\x1b[6n"), std::string::npos)
+            EXPECT_NE(asked.find("\x1bP$q q\x1b\\\x1b[?1036$p\x1b[6n"), std::string::npos)
                 << "the shape was not asked with the place";
             pty.type(c.typed);
         });
@@ -622,6 +622,60 @@ TEST(TerminalDevice, BlockEndsWithTheShapeTheTerminalSaid) {
         EXPECT_EQ(sent.substr(sent.rfind("\x1b[?2026l")),
                   std::string("\x1b[?2026l\x1b(B\x1b[m") + c.blockEnd + "\x1b[?12l\x1b[?25h")
             << "the ending's bytes";
+    }
+}
+
+// Where the terminal says that Alt does not send ESC first (xterm's default, which sets the key's
+// eighth bit instead), the device turns that on while the program has the terminal and off
+// again at each hand-over and at the end; where it is on already, or the terminal does not say,
+// the mode is left alone.
+TEST(TerminalDevice, AltSendsEscapeWhileTheProgramHasTheTerminal) {
+    constexpr const char* kOn = "\x1b[?1036h";
+    constexpr const char* kOff = "\x1b[?1036l";
+    struct Case {
+        const char* answer;
+        bool turnedOn;
+    };
+    const Case cases[] = {
+        {"\x1b[?1036;2$y\x1b[1;1R", true},
+        {"\x1b[?1036;1$y\x1b[1;1R", false},
+        {"\x1b[1;1R", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.answer)));
+        PseudoTerminal pty(30, 10);
+        pty.answerCursorQueries(false);
+        std::thread terminal([&] {
+            pty.readUntilContains("\x1b[6n");
+            pty.type(c.answer);
+        });
+        std::string error;
+        TerminalDevice::Options options{pty.slave(), pty.slave(), kTerm, 1};
+        options.askCursorPosition = true;
+        auto device = TerminalDevice::start(options, &error);
+        terminal.join();
+        ASSERT_NE(device, nullptr) << error;
+        pty.answerCursorQueries(true);
+        EXPECT_FALSE(keyWaiting(*device)) << "the answer was taken for a key";
+        writeHeart(*device, 0, 0);
+        device->flush();
+        EXPECT_EQ(pty.readUntilContains(kHeart).find(kOn) != std::string::npos, c.turnedOn);
+        pty.type("\x1bx");
+        const KBDKEYINFO alt = readKeyWaiting(*device);
+        EXPECT_EQ(alt.scanCode, 0x2D) << "Alt+X";
+        ASSERT_TRUE(device->handOver());
+        EXPECT_EQ(pty.readUntil(restoreArrived).find(kOff) != std::string::npos, c.turnedOn);
+        std::thread answering([&] { pty.readUntilContains("\x1b[6n"); });
+        const bool tookBack = device->takeBack();
+        answering.join();
+        ASSERT_TRUE(tookBack);
+        device->flush();
+        EXPECT_EQ(pty.readUntilContains(kHeart).find(kOn) != std::string::npos, c.turnedOn)
+            << "not on again after the take-back";
+        device->finish();
+        const std::string ending = pty.readUntil(restoreArrived);
+        EXPECT_EQ(ending.find(kOff) != std::string::npos, c.turnedOn);
+        EXPECT_EQ(ending.find(kOn), std::string::npos);
     }
 }
 

@@ -1,6 +1,7 @@
-// The answer to the question of the cursor shape: found among typed keys at start-up, dropped by
-// the key decoder where it comes late, and asked only of terminals whose shapes are of its family.
-#include "terminal/shape_query.h"
+// The answers to xterm's questions (the cursor shape, whether Alt sends ESC): found among typed
+// keys at start-up, dropped by the key decoder where they come late, and asked only of terminals
+// whose shapes are of xterm's kind.
+#include "terminal/xterm_questions.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,32 @@ TEST(ShapeQuery, AnswerFoundAmongTypedKeys) {
     }
 }
 
+TEST(AltEscapeQuery, AnswerFoundAmongTypedKeys) {
+    using platform::terminal::findAltEscapeReport;
+    struct Case {
+        std::string bytes;
+        bool found;
+        int state;
+        std::size_t start;
+    };
+    const Case cases[] = {
+        {"\x1b[?1036;2$y", true, 2, 0},  {"ab\x1b[?1036;1$ycd", true, 1, 2},
+        {"\x1b[?1036;0$y", true, 0, 0},  {"\x1b[?1039;2$y", false, 0, 0},  // another mode
+        {"\x1b[?1036;2$", false, 0, 0},                                    // cut short
+        {"\x1b[?1036;9$y", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        const auto report = findAltEscapeReport(c.bytes);
+        EXPECT_EQ(report.found, c.found);
+        if (c.found) {
+            EXPECT_EQ(report.state, c.state);
+            EXPECT_EQ(report.start, c.start);
+            EXPECT_EQ(report.length, 11u);
+        }
+    }
+}
+
 std::vector<Keystroke> decode(bool late, const std::vector<std::string>& feeds, bool expire) {
     KeyDecoder decoder({});
     if (late) decoder.dropLateCursorReport();
@@ -86,7 +113,7 @@ TEST(ShapeQuery, AskedOnlyWhereTheShapesAreOfItsFamily) {
         platform::terminal::Capabilities caps;
         std::string error;
         ASSERT_TRUE(platform::terminal::loadCapabilities(c.term, &caps, &error)) << error;
-        EXPECT_EQ(caps.shapeCanBeAsked, c.asked) << c.term;
+        EXPECT_EQ(caps.xtermQuestions, c.asked) << c.term;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "shape_query.h"
+#include "xterm_questions.h"
 
 namespace platform::terminal {
 namespace {
@@ -49,6 +49,20 @@ ShapeReport shapeReportAtStart(std::string_view bytes) {
     }
     report.found = ShapeReport::kPartial;
     return report;
+}
+
+AltEscapeReport findAltEscapeReport(std::string_view bytes) {
+    constexpr std::string_view kStart = "\x1b[?1036;";
+    constexpr std::string_view kEnd = "$y";
+    for (std::size_t at = bytes.find(kStart); at != std::string_view::npos;
+         at = bytes.find(kStart, at + 1)) {
+        const std::size_t digit = at + kStart.size();
+        if (digit < bytes.size() && bytes[digit] >= '0' && bytes[digit] <= '4' &&
+            bytes.substr(digit + 1, kEnd.size()) == kEnd) {
+            return {true, bytes[digit] - '0', at, kStart.size() + 1 + kEnd.size()};
+        }
+    }
+    return {};
 }
 
 ShapeReport findShapeReport(std::string_view bytes) {
