@@ -33,6 +33,20 @@ void storeCellAt(uint16_t* cell, uint16_t value) {
     std::atomic_ref<uint16_t>(*cell).store(value, std::memory_order_relaxed);
 }
 
+// Copies `count` cells to `target` from `source`, front first (the target below the source, or
+// apart from it), eight bytes at a time where both are so aligned.
+void copyForward(uint16_t* target, const uint16_t* source, std::size_t count) {
+    std::size_t i = 0;
+    for (; i < count && !wordAligned(target + i); ++i)
+        storeCellAt(target + i, loadCell(source + i));
+    if (wordAligned(source + i)) {
+        for (; i + kCellsPerWord <= count; i += kCellsPerWord) {
+            storeWord(target + i, loadWord(source + i));
+        }
+    }
+    for (; i < count; ++i) storeCellAt(target + i, loadCell(source + i));
+}
+
 }  // namespace
 
 uint16_t copyModeRecord(const VIOMODEINFO& source, VIOMODEINFO* mode) {
@@ -73,6 +87,8 @@ void ScreenBuffer::resize(int columns, int rows) {
     setCursorPosition(0, 0);
     const VIOCURSORINFO normal{kCellHeight - 2, kCellHeight - 1, 0, CURSOR_ATTR_VISIBLE};
     setCursorShape(normal);
+    // Lines of another width no longer fit the record's slots.
+    if (scrolledOffFrom_ != UINT64_MAX) storeRelaxed(scrolledOffFrom_, screenScrollLines_);
 }
 
 uint16_t ScreenBuffer::getMode(VIOMODEINFO* mode, uint16_t handle) const {
@@ -169,15 +185,7 @@ void ScreenBuffer::moveCells(std::size_t to, std::size_t from, std::size_t count
     // Moving towards the start copies from the front, towards the end from the back, so no cell
     // is read after it is overwritten.
     if (to < from) {
-        std::size_t i = 0;
-        for (; i < count && !wordAligned(target + i); ++i)
-            storeCellAt(target + i, loadCell(source + i));
-        if (wordAligned(source + i)) {
-            for (; i + kCellsPerWord <= count; i += kCellsPerWord) {
-                storeWord(target + i, loadWord(source + i));
-            }
-        }
-        for (; i < count; ++i) storeCellAt(target + i, loadCell(source + i));
+        copyForward(target, source, count);
     } else {
         std::size_t i = count;
         for (; i > 0 && !wordAligned(target + i); --i) {
@@ -235,6 +243,51 @@ void ScreenBuffer::moveMarksUp(int shift) {
     markRows(std::max(rows_ - shift, 0), rows_ - 1, 0, columns_);
 }
 
+void ScreenBuffer::keepScrolledOff(int shift) {
+    const std::size_t width = static_cast<std::size_t>(columns_);
+    if (scrolledOffCells_.empty()) {
+        constexpr std::size_t kSlots = static_cast<std::size_t>(kScrolledOffKept) * kMaxSize;
+        scrolledOffCells_.resize(kSlots);
+        scrolledOffMarks_.resize(kSlots);
+        // Published with the scroll total that follows: a reader sees the record only once
+        // that total tells it there are lines in it.
+        storeRelaxed(scrolledOffFrom_, screenScrollLines_);
+    }
+    for (int row = 0; row < shift; ++row) {
+        const uint64_t line = screenScrollLines_ + row;
+        const std::size_t slot = static_cast<std::size_t>(line % kScrolledOffKept) * width;
+        copyForward(scrolledOffCells_.data() + slot, cells_.data() + cellNumber(row, 0), width);
+        const bool whole = rowMarked_[row] != 0;
+        for (std::size_t c = 0; c < width; ++c) {
+            const uint8_t mark = whole ? 1 : marks_[cellNumber(row, 0) + c];
+            storeRelaxed(scrolledOffMarks_[slot + c], mark);
+        }
+    }
+}
+
+uint64_t ScreenBuffer::firstScrolledOffKept() const {
+    const uint64_t total = screenScrollLines();
+    const uint64_t from = loadRelaxed(scrolledOffFrom_);
+    if (from == UINT64_MAX) return total;
+    const uint64_t oldest = total > kScrolledOffKept ? total - kScrolledOffKept : 0;
+    return std::max(from, oldest);
+}
+
+void ScreenBuffer::copyScrolledOff(uint64_t line, uint16_t* cells, uint8_t* marks,
+                                   bool concurrent) const {
+    const std::size_t width = static_cast<std::size_t>(columns_);
+    const std::size_t slot = static_cast<std::size_t>(line % kScrolledOffKept) * width;
+    if (!concurrent) {
+        std::memcpy(cells, scrolledOffCells_.data() + slot, width * sizeof(uint16_t));
+        std::memcpy(marks, scrolledOffMarks_.data() + slot, width);
+        return;
+    }
+    for (std::size_t c = 0; c < width; ++c) {
+        cells[c] = loadCell(scrolledOffCells_.data() + slot + c);
+        marks[c] = loadRelaxed(scrolledOffMarks_[slot + c]);
+    }
+}
+
 uint16_t ScreenBuffer::scroll(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
                               uint16_t lines, const uint8_t* cell, uint16_t handle, bool up) {
     if (uint16_t rc = checkPosition(top, left, handle)) return rc;
@@ -246,6 +299,9 @@ uint16_t ScreenBuffer::scroll(uint16_t top, uint16_t left, uint16_t bottom, uint
     const int shift = std::min<int>(lines, height);
     const std::size_t width = static_cast<std::size_t>(lastCol - left + 1);
     const int moved = height - shift;
+    const bool wholeScreen = up && top == 0 && left == 0 && lastRow == rows_ - 1 &&
+                             width == static_cast<std::size_t>(columns_);
+    if (wholeScreen && shift > 0 && watched()) keepScrolledOff(shift);
     if (width == static_cast<std::size_t>(columns_)) {
         // Full rows lie end to end: one move for all of them.
         const std::size_t kept = static_cast<std::size_t>(moved) * width;
@@ -266,10 +322,10 @@ uint16_t ScreenBuffer::scroll(uint16_t top, uint16_t left, uint16_t bottom, uint
     for (int r = firstVacated; r < firstVacated + shift; ++r)
         fillCells(cellNumber(r, left), width, fill);
 
-    const bool wholeScreen = up && top == 0 && left == 0 && lastRow == rows_ - 1 &&
-                             width == static_cast<std::size_t>(columns_);
     if (wholeScreen) {
-        storeRelaxed(screenScrollLines_, screenScrollLines_ + shift);
+        // Released: a reader that sees the total sees the lines the scroll kept.
+        std::atomic_ref<uint64_t>(screenScrollLines_)
+            .store(screenScrollLines_ + shift, std::memory_order_release);
     } else if (shift > 0) {
         storeRelaxed(otherRowMoves_, otherRowMoves_ + 1);
     }

@@ -51,6 +51,7 @@ Renderer::Renderer(Capabilities caps, bool utf8, PlainText plain)
                                           : expandCapability(caps_.columnAddress, kLast).size();
     const std::size_t moveMax = std::max(cursorMoveMax, columnMoveMax);
     address_.reserve(moveMax);
+    moveBytesMax_ = moveMax;
     cellBytesMax_ = moveMax + caps_.resetAttributes.size() + caps_.defaultColors.size() +
                     caps_.bold.size() + caps_.blink.size() + longest(foregrounds_) +
                     longest(backgrounds_) + kGlyphBytesMax + caps_.eraseLine.size();
@@ -194,7 +195,10 @@ void Renderer::renderFrame(const ScreenCopy& screen, int windowColumns, int wind
                            std::string& out) {
     const std::size_t start = out.size();
     const FrameArea area = prepareFrame(screen, windowColumns, windowRows, out);
-    for (int row = 0; row < area.rows; ++row) appendChangedCells(screen, row, area, out);
+    for (int row = 0; row < area.rows; ++row) {
+        const std::size_t rowStart = static_cast<std::size_t>(row) * screen.columns;
+        appendChangedCells({&screen.cells[rowStart], &screen.written[rowStart]}, row, area, out);
+    }
     appendCursor(screen, area, out);
     if (out.size() - start > kShortFrameBytes) {
         // Within the reserved capacity.
@@ -209,7 +213,10 @@ Renderer::FrameArea Renderer::prepareFrame(const ScreenCopy& screen, int windowC
     const FrameArea area{std::min(screen.columns, windowColumns), std::min(screen.rows, windowRows),
                          windowColumns, windowRows};
     // Growing `out` while cells go in would allocate, more than once, in the middle of a frame.
-    out.reserve(out.size() + largestFrame(area.columns, area.rows));
+    // Lines that left the top add theirs: a frame that carries them may allocate the first time.
+    const int pushed = screen.scrolledUp > 0 ? screen.scrolledOffLines - screen.firstPushed() : 0;
+    out.reserve(out.size() + largestFrame(area.columns, area.rows) +
+                pushedLinesBytes(pushed, area));
     if (clearPending_) {
         clearPending_ = false;
         forgetTerminal();
@@ -254,10 +261,76 @@ void Renderer::scrollWithTheScreen(const ScreenCopy& screen, const FrameArea& ar
         appendExpanded(caps_.cursorAddress, visible - 1, 0, address_);
     }
     const std::size_t scrollBytes = address_.size() + lines * caps_.scrollForward.size();
+    const int first = screen.firstPushed();
+    const int pushed = screen.scrolledOffLines - first;
     // What the program never wrote moved with its screen: on the terminal too, whatever the
-    // cost. Otherwise only where it is shorter (each cell is a byte at least).
-    if (!unwrittenShown && scrolling + scrollBytes >= staying) return;
-    out += address_;
+    // cost; so do lines that left the top holding something, which only a scroll puts in the
+    // terminal's scrollback. Otherwise only where it is shorter (each cell is a byte at least).
+    if (!unwrittenShown && !(pushed > 0 && pushedLinesHoldText(screen, first)) &&
+        scrolling + scrollBytes >= staying) {
+        return;
+    }
+    if (pushed == 0) {
+        scrollTerminal(lines, visible, out);
+        return;
+    }
+    // Lines older than those kept go first, as the terminal shows their rows.
+    if (pushed < lines) scrollTerminal(lines - pushed, visible, out);
+    pushScrolledOffLines(screen, first, area, out);
+}
+
+bool Renderer::pushedLinesHoldText(const ScreenCopy& screen, int first) const {
+    const int plainBackground = penFor(plain_.attr).background;
+    for (int line = first; line < screen.scrolledOffLines; ++line) {
+        const uint16_t* cells = screen.scrolledOffLine(line);
+        const uint8_t* marks = screen.scrolledOffLineMarks(line);
+        for (int c = 0; c < screen.columns; ++c) {
+            // A cell never written shows what the terminal had there.
+            if (!marks[c] || !isBlank(cells[c] & 0xFF)) return true;
+            if (penFor(cells[c] >> 8).background != plainBackground) return true;
+        }
+    }
+    return false;
+}
+
+int Renderer::pushStep(const FrameArea& area) const {
+    // Where writing the bottom-right cell scrolls, the bottom row is never one drawn to go.
+    const bool cornerScrolls = caps_.bottomRightScrolls && area.columns == area.windowColumns;
+    return cornerScrolls && area.rows > 1 ? area.rows - 1 : area.rows;
+}
+
+std::size_t Renderer::pushedLinesBytes(int lines, const FrameArea& area) const {
+    if (lines <= 0 || area.rows <= 0) return 0;
+    const std::size_t step = static_cast<std::size_t>(pushStep(area));
+    const std::size_t scrolls = (static_cast<std::size_t>(lines) + step - 1) / step;
+    return static_cast<std::size_t>(lines) * static_cast<std::size_t>(area.columns) *
+               cellBytesMax_ +
+           scrolls * (moveBytesMax_ + step * caps_.scrollForward.size());
+}
+
+void Renderer::pushScrolledOffLines(const ScreenCopy& screen, int first, const FrameArea& area,
+                                    std::string& out) {
+    const int visible = area.rows;
+    const int step = pushStep(area);
+    for (int line = first; line < screen.scrolledOffLines;) {
+        const int n = std::min(screen.scrolledOffLines - line, step);
+        for (int r = 0; r < n; ++r) {
+            appendChangedCells(
+                {screen.scrolledOffLine(line + r), screen.scrolledOffLineMarks(line + r)}, r, area,
+                out);
+        }
+        scrollTerminal(n, visible, out);
+        line += n;
+    }
+}
+
+void Renderer::scrollTerminal(int lines, int visible, std::string& out) {
+    if (lines <= 0) return;
+    if (ansiCursorAddress_) {
+        appendAnsiCursorAddress(visible - 1, 0, out);
+    } else {
+        appendExpanded(caps_.cursorAddress, visible - 1, 0, out);
+    }
     for (int line = 0; line < lines; ++line) out += caps_.scrollForward;
     shown_.scrollUp(lines, visible);
     // The scroll keeps the cursor on the bottom row, in the first column it was moved to.
@@ -265,18 +338,16 @@ void Renderer::scrollWithTheScreen(const ScreenCopy& screen, const FrameArea& ar
     shown_.column = 0;
 }
 
-bool Renderer::resendGap(const ScreenCopy& screen, std::size_t rowStart, int col,
-                         std::string& out) {
+bool Renderer::resendGap(const RowCells& source, std::size_t rowStart, int col, std::string& out) {
     const int from = shown_.column;
     if (from < 0 || from >= col || !shown_.penKnown) return false;
     std::size_t bytes = 0;
     for (int c = from; c < col; ++c) {
-        const std::size_t i = rowStart + c;
-        const uint16_t cell = screen.cells[i];
+        const uint16_t cell = source.cells[c];
         // Only what the terminal is known to show already, in the pen's attribute, one column
         // each; a cell never written is never touched.
-        if (!screen.written[i] || shown_.cells[i] != cell || (cell >> 8) != shown_.penAttr ||
-            (utf8_ && codePage_->widthIsAmbiguous(cell & 0xFF))) {
+        if (!source.written[c] || shown_.cells[rowStart + c] != cell ||
+            (cell >> 8) != shown_.penAttr || (utf8_ && codePage_->widthIsAmbiguous(cell & 0xFF))) {
             return false;
         }
         bytes += glyphBytes(cell & 0xFF);
@@ -294,49 +365,47 @@ bool Renderer::resendGap(const ScreenCopy& screen, std::size_t rowStart, int col
         appendExpanded(caps_.cursorAddress, shown_.row, col, address_);
     }
     if (bytes >= address_.size()) return false;
-    for (int c = from; c < col; ++c) appendGlyph(screen.cells[rowStart + c] & 0xFF, out);
+    for (int c = from; c < col; ++c) appendGlyph(source.cells[c] & 0xFF, out);
     shown_.column = col;
     return true;
 }
 
-int Renderer::erasableRunStart(const ScreenCopy& screen, std::size_t rowStart,
-                               const FrameArea& area) const {
+int Renderer::erasableRunStart(const RowCells& source, const FrameArea& area) const {
     // The erase reaches the window's edge: only where the screen does too.
     if (caps_.eraseLine.empty() || area.columns != area.windowColumns) return area.columns;
-    const uint8_t attr = screen.cells[rowStart + area.columns - 1] >> 8;
+    const uint8_t attr = source.cells[area.columns - 1] >> 8;
     // Without bce the erased cells take the terminal's own background.
     if (!caps_.backColorErase && penFor(attr).background != kDefaultColor) return area.columns;
     int start = area.columns;
     while (start > 0) {
-        const std::size_t i = rowStart + start - 1;
-        const uint16_t cell = screen.cells[i];
-        if (!screen.written[i] || (cell >> 8) != attr || !isBlank(cell & 0xFF)) break;
+        const uint16_t cell = source.cells[start - 1];
+        if (!source.written[start - 1] || (cell >> 8) != attr || !isBlank(cell & 0xFF)) break;
         --start;
     }
     return start;
 }
 
-void Renderer::appendChangedCells(const ScreenCopy& screen, int row, const FrameArea& area,
+void Renderer::appendChangedCells(const RowCells& source, int row, const FrameArea& area,
                                   std::string& out) {
     int last = area.columns;
     // Writing the bottom-right cell would scroll such a terminal.
     if (caps_.bottomRightScrolls && row == area.windowRows - 1 && last == area.windowColumns) {
         --last;
     }
-    const std::size_t rowStart = static_cast<std::size_t>(row) * screen.columns;
-    const int eraseFrom = erasableRunStart(screen, rowStart, area);
+    const std::size_t rowStart = static_cast<std::size_t>(row) * shown_.columns;
+    const int eraseFrom = erasableRunStart(source, area);
     for (int col = 0; col < last; ++col) {
         const std::size_t i = rowStart + col;
         // A cell never written is left as the terminal shows it, unless what it shows there is
         // ours: a scroll the terminal did not make with the screen moved an unwritten cell over
         // it, and the program's old text would stay.
-        if (!screen.written[i] && shown_.cells[i] == ShownTerminal::kUnknownCell) continue;
-        const uint16_t cell = screen.cells[i];
+        if (!source.written[col] && shown_.cells[i] == ShownTerminal::kUnknownCell) continue;
+        const uint16_t cell = source.cells[col];
         const uint8_t character = cell & 0xFF, attr = cell >> 8;
         const uint32_t value = cellValue(character, attr);
         if (shown_.cells[i] == value) continue;
         if (shown_.row != row || shown_.column != col) {
-            if (shown_.row != row || !resendGap(screen, rowStart, col, out)) {
+            if (shown_.row != row || !resendGap(source, rowStart, col, out)) {
                 appendCursorAddress(row, col, out);
             }
         }
@@ -346,12 +415,12 @@ void Renderer::appendChangedCells(const ScreenCopy& screen, int row, const Frame
             // that differ, where they are more bytes than the erase.
             std::size_t differing = 0;
             for (int c = col; c < area.columns; ++c) {
-                differing += shown_.cells[rowStart + c] != screen.cells[rowStart + c];
+                differing += shown_.cells[rowStart + c] != source.cells[c];
             }
             if (differing > caps_.eraseLine.size()) {
                 out += caps_.eraseLine;
                 for (int c = col; c < area.columns; ++c) {
-                    shown_.cells[rowStart + c] = screen.cells[rowStart + c];
+                    shown_.cells[rowStart + c] = source.cells[c];
                 }
                 return;
             }

@@ -105,18 +105,34 @@ class Renderer {
     // cursor's place, shape and visibility.
     FrameArea prepareFrame(const ScreenCopy& screen, int windowColumns, int windowRows,
                            std::string& out);
+    // One row's cells and marks, from the screen or from a line that left its top.
+    struct RowCells {
+        const uint16_t* cells;
+        const uint8_t* written;
+    };
+
     void scrollWithTheScreen(const ScreenCopy& screen, const FrameArea& area, std::string& out);
-    void appendChangedCells(const ScreenCopy& screen, int row, const FrameArea& area,
+    // Where the screen scrolled as a whole, whether a line that left its top holds anything a
+    // terminal's scrollback should keep: text, a colour, or what the terminal showed there.
+    bool pushedLinesHoldText(const ScreenCopy& screen, int first) const;
+    // Draws each line that left the top on the terminal's top rows and scrolls them off, as
+    // many rows at a time as the terminal shows, so they reach its scrollback in order.
+    void pushScrolledOffLines(const ScreenCopy& screen, int first, const FrameArea& area,
+                              std::string& out);
+    void scrollTerminal(int lines, int visible, std::string& out);
+    // Lines drawn at a time before a scroll takes them, and the most bytes `lines` take.
+    int pushStep(const FrameArea& area) const;
+    std::size_t pushedLinesBytes(int lines, const FrameArea& area) const;
+    void appendChangedCells(const RowCells& source, int row, const FrameArea& area,
                             std::string& out);
     void appendCursor(const ScreenCopy& screen, const FrameArea& area, std::string& out);
 
     // Moves to `col` of the current row by resending the unchanged cells between, when that is
     // shorter than addressing it. False when it is not (or cannot be done).
-    bool resendGap(const ScreenCopy& screen, std::size_t rowStart, int col, std::string& out);
+    bool resendGap(const RowCells& source, std::size_t rowStart, int col, std::string& out);
     // Where the row's trailing run of written blanks in one attribute starts (the area's width
     // when there is none, or the terminal cannot erase it as that attribute shows).
-    int erasableRunStart(const ScreenCopy& screen, std::size_t rowStart,
-                         const FrameArea& area) const;
+    int erasableRunStart(const RowCells& source, const FrameArea& area) const;
     void appendShapeRestore(std::string& out);
 
     void appendCursorAddress(int row, int col, std::string& out);
@@ -140,6 +156,7 @@ class Renderer {
     std::array<std::string, 8> backgrounds_;
     bool ansiCursorAddress_;     // cup is the ANSI form, formatted without terminfo
     bool ansiColumnAddress_;     // hpa likewise
+    std::size_t moveBytesMax_;   // a cursor move at most
     std::size_t cellBytesMax_;   // a changed cell at most: a move, every attribute, the glyph
     std::size_t frameBytesMax_;  // a frame at most, besides its cells
     std::string address_;        // a move, formatted to weigh it against resending a gap

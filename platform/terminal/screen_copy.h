@@ -33,16 +33,42 @@ struct ScreenCopy {
     // otherRowMoves), from which scrolledUp is worked out against the copy shown before.
     uint64_t screenScrollLines = 0;
     uint64_t otherRowMoves = 0;
+    // The total of the copy shown before, set with scrolledUp: the lines from it up to
+    // screenScrollLines left the top since the terminal last showed the screen.
+    uint64_t scrolledFrom = 0;
+
+    // Lines that left the top row in whole-screen scrolls, oldest first, as they were when they
+    // left: scrolledOffLines of them, each `columns` cells and marks, the first being line
+    // scrolledOffFirst of the buffer's count. Only lines the caller asked for, of those the
+    // buffer still holds; the storage is made when the first is copied.
+    uint64_t scrolledOffFirst = 0;
+    int scrolledOffLines = 0;
+    std::vector<uint16_t> scrolledOffCells;
+    std::vector<uint8_t> scrolledOffMarks;
 
     std::size_t cellCount() const { return static_cast<std::size_t>(columns) * rows; }
     uint16_t cellAt(std::size_t index) const { return cells[index]; }
 
     // Room for a screen of `buffer`'s size, so that taking a copy of it never allocates.
     void reserveFor(const ScreenBuffer& buffer);
-    // Takes `buffer` as it stands. `concurrent`: on another thread than the writer's.
-    void take(const ScreenBuffer& buffer, bool concurrent);
-    // Sets scrolledUp from the totals of `previous`, the copy the terminal shows.
+    // Takes `buffer` as it stands. `concurrent`: on another thread than the writer's. With the
+    // lines the whole screen scrolled off from line `scrolledOffFrom` of the buffer's count on
+    // (those it still holds): from the total of the copy the terminal shows, or one older.
+    void take(const ScreenBuffer& buffer, bool concurrent, uint64_t scrolledOffFrom = UINT64_MAX);
+    // Sets scrolledUp and scrolledFrom from the totals of `previous`, the copy the terminal
+    // shows.
     void scrolledSince(const ScreenCopy& previous);
+
+    // The lines that left the top since the copy shown before, of those copied: the first is
+    // scrolledOffLine(firstPushed()), up to scrolledOffLines. Where the screen did not scroll as
+    // a whole (scrolledUp 0), none.
+    int firstPushed() const;
+    const uint16_t* scrolledOffLine(int i) const {
+        return scrolledOffCells.data() + static_cast<std::size_t>(i) * columns;
+    }
+    const uint8_t* scrolledOffLineMarks(int i) const {
+        return scrolledOffMarks.data() + static_cast<std::size_t>(i) * columns;
+    }
 };
 
 }  // namespace platform::terminal

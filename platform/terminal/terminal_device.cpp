@@ -128,6 +128,7 @@ TerminalDevice::TerminalDevice(const Options& options, const termios& original, 
     reserveCopies();
     // What the terminal shows of the screen is nothing yet: the blank screen stands for it.
     shownCopy_.take(buffer_, false);
+    shownScrollLines_.store(shownCopy_.screenScrollLines, std::memory_order_relaxed);
     restoreBytes_ = renderer_.restoreBytes(false);
     restoreBytesAfterBlock_ = renderer_.restoreBytes(true);
     // The screen's size, clamped; the window may be larger.
@@ -184,7 +185,7 @@ int TerminalDevice::writeToTerminal(const char* data, std::size_t size, int wait
 int TerminalDevice::sendFrameLocked(int waitLimitMillis, bool concurrent) {
     // Changes after this count get a frame of their own.
     const uint64_t changes = frameThread_.changeCount();
-    copy_.take(buffer_, concurrent);
+    copy_.take(buffer_, concurrent, shownCopy_.screenScrollLines);
     return sendCopyLocked(copy_, changes, waitLimitMillis);
 }
 
@@ -212,6 +213,7 @@ int TerminalDevice::sendCopyLocked(ScreenCopy& copy, uint64_t changes, int waitL
     // Never back: a state older than the one shown is not counted as shown.
     if (changes > frameThread_.shownCount()) frameThread_.shown(changes);
     std::swap(copy, shownCopy_);
+    shownScrollLines_.store(shownCopy_.screenScrollLines, std::memory_order_relaxed);
     noteBlockShapeShown(renderer_.blockShapeShown());
     if (frame_.empty()) return 0;
     const int rc = writeToTerminal(frame_.data(), frame_.size(), waitLimitMillis, true);
@@ -239,7 +241,7 @@ FrameThread::FrameResult TerminalDevice::sendFrame(FrameAction action, bool bell
         }
         case FrameAction::kSendStill: {
             const uint64_t changes = frameThread_.changeCount();
-            copy_.take(buffer_, true);
+            copy_.take(buffer_, true, shownCopy_.screenScrollLines);
             // Changed while it was copied: not one state, so not sent.
             if (frameThread_.changeCount() != changes) return Result::kChanged;
             rc = sendCopyLocked(copy_, changes, -1);
@@ -266,7 +268,7 @@ void TerminalDevice::handCopy() {
     {
         std::lock_guard handoff(handoffLock_);
         handedChanges_ = frameThread_.changeCount();
-        handed_.take(buffer_, false);
+        handed_.take(buffer_, false, shownScrollLines_.load(std::memory_order_relaxed));
     }
     frameThread_.takeCopyRequest();
     frameThread_.copyHanded();

@@ -189,7 +189,10 @@ class TerminalDevice final : public BufferedDevice,
     std::mutex frameLock_;  // the renderer, the copies below, frame_ and the screen's size
     Renderer renderer_;
     ScreenCopy shownCopy_;  // the state the terminal shows
-    ScreenCopy copy_;       // the state being sent
+    // Its total of whole-screen scroll lines, for a copy taken without the frame lock: the lines
+    // scrolled off from there on go with it. Stale is safe: only more lines are copied.
+    std::atomic<uint64_t> shownScrollLines_{0};
+    ScreenCopy copy_;  // the state being sent
     // Cells the program has changed through the buffer, found by comparing copies.
     std::vector<uint8_t> touchedThroughBuffer_;
     std::atomic<bool> frameBufferHandedOut_{false};

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A program that writes without clearing, in a real shell in an 80 × 25 tmux pane: its text goes
 # on from where the shell left the cursor (the fourth row after three lines), the shell's lines
-# stay, and with more lines than the pane has the shell's lines go up with the program's.
+# stay, and with more lines than the pane has the shell's lines go up with the program's, into
+# the pane's history, followed by every line the program scrolled off the top.
 #   guest_in_shell_tmux.sh path/to/guest_probe
 set -euo pipefail
 
@@ -42,11 +43,15 @@ eventually prompt_on 24 || fail "no prompt on the last row after thirty lines"
 rows
 [ "${shown[0]}" = "line 7" ] || fail "the top row is '${shown[0]}', not 'line 7'"
 [ "${shown[23]}" = "line 30" ] || fail "row 23 is '${shown[23]}', not 'line 30'"
-# The terminal scrolled too: the shell's lines went up into the pane's history, rather than
-# being written over. (The program's first lines went by within one frame, so the terminal never
-# showed them.)
-history=$(tmux_ capture-pane -p -t guest -S -40 -E -1)
-grep -qx 'c' <<<"$history" || fail "the shell's line 'c' did not go up into the pane's history"
+# The terminal scrolled too: the shell's lines, then the program's first lines, went up into the
+# pane's history in order and as they were, although the program's went by within one frame and
+# the terminal never showed them on the screen.
+mapfile -t history < <(tmux_ capture-pane -p -t guest -S -100 -E -1 | tail -n 9)
+expected=(a b c "line 1" "line 2" "line 3" "line 4" "line 5" "line 6")
+for i in "${!expected[@]}"; do
+    [ "${history[$i]-}" = "${expected[$i]}" ] ||
+        fail "history line $i of the last 9 is '${history[$i]-}', not '${expected[$i]}'"
+done
 
 # Around popen, with the public calls (each works once in turn): what the program writes while
 # a reader child runs stays where it wrote it, as that child left the terminal's cursor alone;
@@ -65,5 +70,5 @@ popen_case() {
 }
 popen_case "printf 'one\\ntwo\\n'" before "got one" "got two" "rc 0 -1 0 -1"
 popen_case "echo hi >/dev/tty; echo hi >/dev/tty; echo one" before "got one" hi "rc 0 -1 0 -1"
-echo "ok: output starts where the shell left the cursor and scrolls the shell's lines up;" \
+echo "ok: output starts where the shell left the cursor and scrolls the shell's lines and its own up;" \
     "the terminal is handed over and taken back around popen"

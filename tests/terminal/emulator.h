@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -17,6 +18,10 @@ class Emulator {
             if (prop == VTERM_PROP_CURSORVISIBLE) {
                 static_cast<Emulator*>(self)->cursorVisible_ = value->boolean != 0;
             }
+            return 1;
+        };
+        callbacks_.sb_pushline = [](int columns, const VTermScreenCell* cells, void* self) {
+            static_cast<Emulator*>(self)->pushed_.emplace_back(cells, cells + columns);
             return 1;
         };
         vterm_screen_set_callbacks(screen_, &callbacks_, this);
@@ -43,6 +48,18 @@ class Emulator {
 
     bool cursorVisible() const { return cursorVisible_; }
 
+    // The lines the emulator scrolled off its top into its scrollback, oldest first.
+    const std::vector<std::vector<VTermScreenCell>>& scrollback() const { return pushed_; }
+    // One of them as text (a cell with no character is a blank), trailing blanks cut.
+    std::string scrollbackText(std::size_t line) const {
+        std::string text;
+        for (const VTermScreenCell& cell : pushed_[line]) {
+            text.push_back(cell.chars[0] == 0 ? ' ' : static_cast<char>(cell.chars[0]));
+        }
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    }
+
     // The palette index of a colour, -1 when it is not an indexed colour.
     static int indexOf(const VTermColor& color) {
         return VTERM_COLOR_IS_INDEXED(&color) ? color.indexed.idx : -1;
@@ -53,6 +70,7 @@ class Emulator {
     VTermScreen* screen_;
     VTermScreenCallbacks callbacks_{};
     bool cursorVisible_ = true;
+    std::vector<std::vector<VTermScreenCell>> pushed_;
 };
 
 }  // namespace test_support

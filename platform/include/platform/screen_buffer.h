@@ -142,8 +142,28 @@ class ScreenBuffer final {
     // How rows have moved, as totals since the start: lines that the whole screen scrolled up,
     // and every other scroll. Whoever shows the screen compares the totals of two copies: where
     // only whole-screen scroll-ups happened between them, the terminal may scroll too.
-    uint64_t screenScrollLines() const { return loadRelaxed(screenScrollLines_); }
+    // Acquires what the scrolls it counts stored, the lines they took off the top included.
+    uint64_t screenScrollLines() const {
+        return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(screenScrollLines_))
+            .load(std::memory_order_acquire);
+    }
     uint64_t otherRowMoves() const { return loadRelaxed(otherRowMoves_); }
+
+    // Of a watched buffer: the lines that left the top row in whole-screen scrolls, as they were
+    // when they left (cells and marks), so that whoever shows the screen can hand them to the
+    // terminal's scrollback. Line n is the n-th such line since the start (screenScrollLines()
+    // counts them); only the most recent kScrolledOffKept are held, about what a terminal keeps
+    // in its own scrollback by default (xterm 1024 lines), at 80 columns under a quarter MiB.
+    // The record is made at the first such scroll, so a program that never scrolls pays
+    // nothing; a mode change drops the lines of the old width.
+    static constexpr int kScrolledOffKept = 1000;
+    // The oldest line held: lines from it up to screenScrollLines() can be copied (none when it
+    // is not below that).
+    uint64_t firstScrolledOffKept() const;
+    // Copies line `line` of those held: columns() cells and as many marks (1 where written).
+    // `concurrent` as for copyCells; a line the writer replaces meanwhile comes out torn, as
+    // the cells would.
+    void copyScrolledOff(uint64_t line, uint16_t* cells, uint8_t* marks, bool concurrent) const;
 
   private:
     static_assert(std::endian::native == std::endian::little,
@@ -193,6 +213,8 @@ class ScreenBuffer final {
     void noteChange() {
         if (notice_ != nullptr) notice_->noteChange();
     }
+    // Before a whole-screen scroll up by `shift`: its first rows go into the scrolled-off record.
+    void keepScrolledOff(int shift);
 
     int columns_ = 0;
     int rows_ = 0;
@@ -213,6 +235,14 @@ class ScreenBuffer final {
     std::vector<uint8_t, ZeroedAllocator<uint8_t>> marks_;
     std::vector<uint8_t> rowMarked_;
     ChangeNotice* notice_ = nullptr;
+
+    // The scrolled-off lines, kScrolledOffKept of them in a ring of columns_-wide slots: line n
+    // in slot n % kScrolledOffKept. Empty until the first whole-screen scroll of a watched
+    // buffer; mapped for the widest screen, touched only as far as the width in use.
+    std::vector<uint16_t, ZeroedAllocator<uint16_t>> scrolledOffCells_;
+    std::vector<uint8_t, ZeroedAllocator<uint8_t>> scrolledOffMarks_;
+    // The first line the record holds in the current width; none before the record is made.
+    uint64_t scrolledOffFrom_ = UINT64_MAX;
 };
 
 }  // namespace platform
