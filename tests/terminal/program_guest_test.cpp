@@ -15,8 +15,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "emulator.h"
 #include "program_on_terminal.h"
