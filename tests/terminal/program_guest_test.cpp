@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "emulator.h"
 #include "program_on_terminal.h"
@@ -38,6 +39,11 @@ constexpr const char* kResetColours = "\x1b[m";   // xterm-256color's sgr0 ends 
 constexpr const char* kDiamond = "\xe2\x99\xa6";  // the probe's row ends with ♦
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
+// An interactive bash with job control, prompting "$ ". No line editing, so the shell leaves the
+// terminal's modes as they are and a change a program made would stay.
+const std::vector<std::string> kInteractiveShell = {
+    "/bin/sh", "-c",
+    "PS1='$ ' exec bash --norc --noprofile --noediting -i </dev/tty >/dev/tty 2>&1"};
 
 // No core files from the crashes below; the signal still ends each process the same way.
 class NoCoreFiles : public ::testing::Environment {
@@ -316,10 +322,7 @@ TEST(Guest, UnderTimeoutEndsBySigtermAtTheTimeout) {
 // usual.
 TEST(Guest, BackgroundStartWaitsForTheForeground) {
     PseudoTerminal pty(kColumns, kRows);
-    // No line editing, so the shell leaves the modes as they are and a change would stay.
-    ProgramOnTerminal shell(pty, {"/bin/sh", "-c",
-                                  "PS1='$ ' exec bash --norc --noprofile --noediting -i "
-                                  "</dev/tty >/dev/tty 2>&1"});
+    ProgramOnTerminal shell(pty, kInteractiveShell);
     ASSERT_TRUE(shell.readUntilContains("$ ")) << "no prompt";
     const termios atThePrompt = pty.modes();
     pty.type("set -b\n");
@@ -352,9 +355,7 @@ TEST(Guest, BackgroundStartEndsOnTermOrHangupWhileStopped) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.report);
         PseudoTerminal pty(kColumns, kRows);
-        ProgramOnTerminal shell(pty, {"/bin/sh", "-c",
-                                      "PS1='$ ' exec bash --norc --noprofile --noediting -i "
-                                      "</dev/tty >/dev/tty 2>&1"});
+        ProgramOnTerminal shell(pty, kInteractiveShell);
         ASSERT_TRUE(shell.readUntilContains("$ ")) << "no prompt";
         const termios atThePrompt = pty.modes();
         pty.type("set -b\n");

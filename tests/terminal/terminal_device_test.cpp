@@ -445,6 +445,26 @@ KBDKEYINFO readKeyWaiting(TerminalDevice& device) {
     return key;
 }
 
+// A device started as the start-up starts it, asking where the terminal's cursor is; the
+// terminal answers by typing `answer` once asked. `asked`, when given, gets what the device sent
+// up to and with the question.
+std::unique_ptr<TerminalDevice> startAskingTheCursor(PseudoTerminal& pty, const std::string& answer,
+                                                     std::string* asked = nullptr) {
+    pty.answerCursorQueries(false);
+    std::thread terminal([&] {
+        const std::string sent = pty.readUntilContains("\x1b[6n");
+        if (asked != nullptr) *asked = sent;
+        pty.type(answer);
+    });
+    std::string error;
+    TerminalDevice::Options options{pty.slave(), pty.slave(), kTerm, 1};
+    options.askCursorPosition = true;
+    auto device = TerminalDevice::start(options, &error);
+    terminal.join();
+    if (device == nullptr) ADD_FAILURE() << error;
+    return device;
+}
+
 // A lone ESC is Escape once the delay has passed without more, and not long after: the margin
 // is loose for a shared machine, but less than the long delay itself, so a delay waited twice
 // (or a longer one of the reader's own) fails.
@@ -562,17 +582,8 @@ TEST(TerminalDevice, CtrlKeysAsKeysOnRequest) {
 // around the answer are read in order.
 TEST(TerminalDevice, StartsWhereTheTerminalsCursorIs) {
     PseudoTerminal pty(30, 10);
-    pty.answerCursorQueries(false);
-    std::thread terminal([&] {
-        pty.readUntilContains("\x1b[6n");
-        pty.type("kx\x1b[4;7Ry");
-    });
-    std::string error;
-    TerminalDevice::Options options{pty.slave(), pty.slave(), kTerm, 1};
-    options.askCursorPosition = true;
-    auto device = TerminalDevice::start(options, &error);
-    terminal.join();
-    ASSERT_NE(device, nullptr) << error;
+    auto device = startAskingTheCursor(pty, "kx\x1b[4;7Ry");
+    ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->buffer().cursorRow(), 3);
     EXPECT_EQ(device->buffer().cursorColumn(), 6);
     EXPECT_TRUE(keyWaiting(*device)) << "the keys typed before the answer are waiting";
@@ -598,19 +609,11 @@ TEST(TerminalDevice, BlockEndsWithTheShapeTheTerminalSaid) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.blockEnd + 1);
         PseudoTerminal pty(30, 10);
-        pty.answerCursorQueries(false);
-        std::thread terminal([&] {
-            const std::string asked = pty.readUntilContains("\x1b[6n");
-            EXPECT_NE(asked.find("\x1bP$q q\x1b\\\x1b[?1036$p\x1b[6n"), std::string::npos)
-                << "the shape was not asked with the place";
-            pty.type(c.typed);
-        });
-        std::string error;
-        TerminalDevice::Options options{pty.slave(), pty.slave(), kTerm, 1};
-        options.askCursorPosition = true;
-        auto device = TerminalDevice::start(options, &error);
-        terminal.join();
-        ASSERT_NE(device, nullptr) << error;
+        std::string asked;
+        auto device = startAskingTheCursor(pty, c.typed, &asked);
+        ASSERT_NE(device, nullptr);
+        EXPECT_NE(asked.find("\x1bP$q q\x1b\\\x1b[?1036$p\x1b[6n"), std::string::npos)
+            << "the shape was not asked with the place";
         EXPECT_EQ(readKeyWaiting(*device).character, 'k');
         EXPECT_FALSE(keyWaiting(*device)) << "the answer was taken for a key";
         const VIOCURSORINFO block{0, 15, 0, CURSOR_ATTR_VISIBLE};
@@ -644,17 +647,8 @@ TEST(TerminalDevice, AltSendsEscapeWhileTheProgramHasTheTerminal) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.answer)));
         PseudoTerminal pty(30, 10);
-        pty.answerCursorQueries(false);
-        std::thread terminal([&] {
-            pty.readUntilContains("\x1b[6n");
-            pty.type(c.answer);
-        });
-        std::string error;
-        TerminalDevice::Options options{pty.slave(), pty.slave(), kTerm, 1};
-        options.askCursorPosition = true;
-        auto device = TerminalDevice::start(options, &error);
-        terminal.join();
-        ASSERT_NE(device, nullptr) << error;
+        auto device = startAskingTheCursor(pty, c.answer);
+        ASSERT_NE(device, nullptr);
         pty.answerCursorQueries(true);
         EXPECT_FALSE(keyWaiting(*device)) << "the answer was taken for a key";
         writeHeart(*device, 0, 0);
