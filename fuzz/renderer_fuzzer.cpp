@@ -122,6 +122,13 @@ struct Session {
     // Lines the whole screen scrolled up since the last frame, as the copy must tell the
     // renderer; -1 once anything else moved rows.
     int scrolledUp = 0;
+    // The lines those scrolls took off the top, oldest first, as they were: character, attribute
+    // and whether the program wrote it, per cell.
+    struct LeftCell {
+        uint8_t character, attr;
+        bool written;
+    };
+    std::vector<std::vector<LeftCell>> leftTheTop;
 
     Session(const Capabilities& c, bool u, int columns, int rows, int screenColumns, int screenRows)
         : caps(c),
@@ -178,10 +185,48 @@ void checkCursor(const Session& s) {
     if (pos.row != row || pos.col != col) fail("cursor position", pos.row, pos.col);
 }
 
+// Where the terminal scrolls with the screen, the lines that left the top with text in them are
+// the last the emulator pushed into its scrollback, each as it was.
+void checkScrollback(const Session& s, std::size_t pushedBefore, bool scrolledAsAWhole) {
+    // After a mode switch the lines are of another width, and the terminal was cleared.
+    if (!scrolledAsAWhole) return;
+    const int visibleColumns = std::min(s.screen.columns(), s.windowColumns);
+    bool text = false;
+    for (const auto& line : s.leftTheTop) {
+        for (int c = 0; c < visibleColumns; ++c) {
+            text |= line[c].written && line[c].character != ' ' && line[c].character != 0;
+        }
+    }
+    // The terminal can only scroll the whole window, so only a screen as tall as it scrolls;
+    // libvterm blanks a window of one row rather than scrolling it into its scrollback.
+    if (!text || s.caps.scrollForward.empty() || s.screen.rows() < s.windowRows ||
+        s.windowRows == 1) {
+        return;
+    }
+    const auto& pushed = s.emulator.scrollback();
+    const std::size_t kept =
+        std::min<std::size_t>(s.leftTheTop.size(), ScreenBuffer::kScrolledOffKept);
+    if (pushed.size() < pushedBefore + kept) fail("lines that left the top were not pushed");
+    const test_support::LookRules rules{s.utf8, s.caps.colors >= 16, ScreenBuffer::kBlankAttr};
+    for (std::size_t i = 0; i < kept; ++i) {
+        const auto& want = s.leftTheTop[s.leftTheTop.size() - kept + i];
+        const auto& got = pushed[pushed.size() - kept + i];
+        for (int c = 0; c < visibleColumns && c < static_cast<int>(got.size()); ++c) {
+            if (!want[c].written) continue;
+            if (const char* wrong =
+                    test_support::mismatch(got[c], want[c].character, want[c].attr, rules)) {
+                fail(wrong, static_cast<int>(i), c);
+            }
+        }
+    }
+}
+
 void frame(Session& s) {
     std::string out;
-    s.copy.take(s.screen, false);
+    s.copy.take(s.screen, false, s.shown.screenScrollLines);
     s.copy.scrolledSince(s.shown);
+    const std::size_t pushedBefore = s.emulator.scrollback().size();
+    const bool scrolledAsAWhole = s.scrolledUp > 0 && !s.clearPending;
     // Scrolls of the whole screen are told, at most as many lines as it has; anything else
     // that moved rows is not.
     const int told = s.scrolledUp > 0 ? std::min(s.scrolledUp, s.screen.rows()) : 0;
@@ -191,13 +236,15 @@ void frame(Session& s) {
     s.shown = s.copy;
     s.emulator.feed(out);
     sentSoFar += out;
+    checkScrollback(s, pushedBefore, scrolledAsAWhole);
+    s.leftTheTop.clear();
     if (s.clearPending) s.unwrittenMayShowAnything = s.clearPending = false;
     for (int r = 0; r < s.windowRows; ++r) {
         for (int c = 0; c < s.windowColumns; ++c) checkCell(s, r, c);
     }
     checkCursor(s);
     std::string again;
-    s.copy.take(s.screen, false);
+    s.copy.take(s.screen, false, s.shown.screenScrollLines);
     s.copy.scrolledSince(s.shown);
     s.renderer.renderFrame(s.copy, s.windowColumns, s.windowRows, again);
     if (!again.empty()) fail("a frame right after the last one sent something");
@@ -234,11 +281,20 @@ void scroll(FuzzedDataProvider& in, Session& s) {
     const auto lines = in.ConsumeIntegralInRange<uint16_t>(0, kMaxScreenRows + 1);
     const uint8_t cell[2] = {in.ConsumeIntegral<uint8_t>(), in.ConsumeIntegral<uint8_t>()};
     const bool up = in.ConsumeBool();
+    const bool wholeScreen =
+        top == 0 && left == 0 && bottom >= l.rows() - 1 && right >= l.columns() - 1;
+    if (up && wholeScreen && lines > 0 && top < l.rows() && left < l.columns()) {
+        for (int r = 0; r < std::min<int>(lines, l.rows()); ++r) {
+            std::vector<Session::LeftCell> line;
+            for (int c = 0; c < l.columns(); ++c) {
+                line.push_back({l.charAt(r, c), l.attrAt(r, c), l.written(r, c)});
+            }
+            s.leftTheTop.push_back(std::move(line));
+        }
+    }
     const uint16_t rc = up ? l.scrollUp(top, left, bottom, right, lines, cell, 0)
                            : l.scrollDown(top, left, bottom, right, lines, cell, 0);
     if (rc != SERVICE_OK || lines == 0) return;
-    const bool wholeScreen =
-        top == 0 && left == 0 && bottom >= l.rows() - 1 && right >= l.columns() - 1;
     if (up && wholeScreen && s.scrolledUp >= 0) {
         s.scrolledUp += lines;
     } else {

@@ -47,8 +47,10 @@ class Renderer {
     // the cursor's position and visibility; inside synchronized output unless it is short.
     // Appends nothing when the terminal is already up to date. Only cells the copy marks as
     // written are sent. Where the whole screen scrolled, the terminal scrolls too when that is
-    // shorter or moves cells the program never wrote. Capacity for the largest frame of the
-    // visible area is reserved in `out` first.
+    // shorter, moves cells the program never wrote, or takes a line with text off the top; the
+    // copy's lines that left the top since the frame before are drawn and scrolled off first, so
+    // they reach the terminal's scrollback. Capacity for the largest frame of the visible area
+    // (and those lines) is reserved in `out` first.
     void renderFrame(const ScreenCopy& screen, int windowColumns, int windowRows, std::string& out);
 
     // The terminal's content is no longer known (resized, resumed): the next frame sends every

@@ -49,7 +49,8 @@ struct ScreenCopy {
     std::size_t cellCount() const { return static_cast<std::size_t>(columns) * rows; }
     uint16_t cellAt(std::size_t index) const { return cells[index]; }
 
-    // Room for a screen of `buffer`'s size, so that taking a copy of it never allocates.
+    // Room for a screen of `buffer`'s size, so that taking a copy of it never allocates (but for
+    // the room for scrolled-off lines, made once, by the first copy that carries any).
     void reserveFor(const ScreenBuffer& buffer);
     // Takes `buffer` as it stands. `concurrent`: on another thread than the writer's. With the
     // lines the whole screen scrolled off from line `scrolledOffFrom` of the buffer's count on
