@@ -246,7 +246,7 @@ void ScreenBuffer::moveMarksUp(int shift) {
 void ScreenBuffer::keepScrolledOff(int shift) {
     const std::size_t width = static_cast<std::size_t>(columns_);
     if (scrolledOffCells_.empty()) {
-        constexpr std::size_t kSlots = static_cast<std::size_t>(kScrolledOffKept) * kMaxSize;
+        constexpr std::size_t kSlots = static_cast<std::size_t>(kScrolledOffSlots) * kMaxSize;
         scrolledOffCells_.resize(kSlots);
         scrolledOffMarks_.resize(kSlots);
         // Published with the scroll total that follows: a reader sees the record only once
@@ -255,7 +255,7 @@ void ScreenBuffer::keepScrolledOff(int shift) {
     }
     for (int row = 0; row < shift; ++row) {
         const uint64_t line = screenScrollLines_ + row;
-        const std::size_t slot = static_cast<std::size_t>(line % kScrolledOffKept) * width;
+        const std::size_t slot = static_cast<std::size_t>(line % kScrolledOffSlots) * width;
         copyForward(scrolledOffCells_.data() + slot, cells_.data() + cellNumber(row, 0), width);
         const bool whole = rowMarked_[row] != 0;
         for (std::size_t c = 0; c < width; ++c) {
@@ -276,7 +276,7 @@ uint64_t ScreenBuffer::firstScrolledOffKept() const {
 void ScreenBuffer::copyScrolledOff(uint64_t line, uint16_t* cells, uint8_t* marks,
                                    bool concurrent) const {
     const std::size_t width = static_cast<std::size_t>(columns_);
-    const std::size_t slot = static_cast<std::size_t>(line % kScrolledOffKept) * width;
+    const std::size_t slot = static_cast<std::size_t>(line % kScrolledOffSlots) * width;
     if (!concurrent) {
         std::memcpy(cells, scrolledOffCells_.data() + slot, width * sizeof(uint16_t));
         std::memcpy(marks, scrolledOffMarks_.data() + slot, width);

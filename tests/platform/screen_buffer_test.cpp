@@ -5,7 +5,11 @@
 #include "platform/screen_buffer.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 using platform::ScreenBuffer;
@@ -151,6 +155,77 @@ TEST(ScreenBuffer, ACopyFromAnotherThreadReadsTheSameCells) {
         std::vector<uint16_t> atomic(buffer.cellCount());
         buffer.copyCells(atomic.data(), true);
         EXPECT_EQ(atomic, cellsOf(buffer)) << columns << " columns";
+    }
+}
+
+// The program's thread may stop inside a whole-screen scroll (preempted, or in a signal handler
+// of the program's own) for as long as the frame thread waits for a still screen: a copy taken
+// then, with no change counted during it, is sent, and its scrolled-off lines go into the
+// terminal's scrollback for good. Each line the buffer says it holds is whole then, however far
+// the writer has got with the scroll.
+std::atomic<bool> writerStopped{false};
+std::atomic<bool> writerMayGoOn{false};
+
+void stopTheWriter(int) {
+    writerStopped.store(true);
+    while (!writerMayGoOn.load()) {
+    }
+    writerStopped.store(false);
+}
+
+TEST(ScreenBuffer, ScrolledOffLinesHeldAreWholeWhileTheWriterIsInsideAScroll) {
+    struct Case {
+        int columns, rows, shift;
+    };
+    // A line at a time, and the most a scroll can take at once.
+    for (const Case& c : {Case{80, 25, 1}, Case{8, 255, 255}}) {
+        SCOPED_TRACE(c.shift);
+        ScreenBuffer buffer(c.columns, c.rows);
+        Notice notice;
+        buffer.watchWrites(notice);
+        // Line n of the count leaves with the letter of n in all its cells.
+        const auto letterOf = [](uint64_t line) { return static_cast<uint8_t>('A' + line % 26); };
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            for (uint64_t n = 0; !done.load(std::memory_order_relaxed); n += c.shift) {
+                for (int r = 0; r < c.shift; ++r) {
+                    const uint8_t cell[2] = {letterOf(n + r), 7};
+                    buffer.writeNCell(cell, static_cast<uint16_t>(c.columns),
+                                      static_cast<uint16_t>(r), 0, 0);
+                }
+                buffer.scrollUp(0, 0, 0xFFFF, 0xFFFF, static_cast<uint16_t>(c.shift), kFill, 0);
+            }
+        });
+        struct sigaction stop {};
+        stop.sa_handler = stopTheWriter;
+        struct sigaction before {};
+        ASSERT_EQ(sigaction(SIGUSR1, &stop, &before), 0);
+        // The record has gone round more than once.
+        while (buffer.screenScrollLines() < 3 * ScreenBuffer::kScrolledOffKept) {
+            std::this_thread::yield();
+        }
+
+        std::vector<uint16_t> cells(static_cast<std::size_t>(c.columns));
+        std::vector<uint8_t> marks(cells.size());
+        int wrong = 0;
+        for (int stops = 0; stops < 300; ++stops) {
+            writerMayGoOn.store(false);
+            pthread_kill(writer.native_handle(), SIGUSR1);
+            while (!writerStopped.load()) std::this_thread::yield();
+            const uint64_t total = buffer.screenScrollLines();
+            for (uint64_t line = buffer.firstScrolledOffKept(); line < total; ++line) {
+                buffer.copyScrolledOff(line, cells.data(), marks.data(), true);
+                bool whole = true;
+                for (uint16_t cell : cells) whole = whole && (cell & 0xFF) == letterOf(line);
+                if (!whole && wrong++ == 0) ADD_FAILURE() << "line " << line << " of " << total;
+            }
+            writerMayGoOn.store(true);
+            while (writerStopped.load()) std::this_thread::yield();
+        }
+        done.store(true);
+        writer.join();
+        sigaction(SIGUSR1, &before, nullptr);
+        EXPECT_EQ(wrong, 0) << "lines held that were not as they left";
     }
 }
 

@@ -153,7 +153,7 @@ class ScreenBuffer final {
     // when they left (cells and marks), so that whoever shows the screen can hand them to the
     // terminal's scrollback. Line n is the n-th such line since the start (screenScrollLines()
     // counts them); only the most recent kScrolledOffKept are held, about what a terminal keeps
-    // in its own scrollback by default (xterm 1024 lines), at 80 columns under a quarter MiB.
+    // in its own scrollback by default (xterm 1024 lines), at 80 columns about 0.3 MiB.
     // The record is made at the first such scroll, so a program that never scrolls pays
     // nothing; a mode change drops the lines of the old width.
     static constexpr int kScrolledOffKept = 1000;
@@ -236,9 +236,13 @@ class ScreenBuffer final {
     std::vector<uint8_t> rowMarked_;
     ChangeNotice* notice_ = nullptr;
 
-    // The scrolled-off lines, kScrolledOffKept of them in a ring of columns_-wide slots: line n
-    // in slot n % kScrolledOffKept. Empty until the first whole-screen scroll of a watched
-    // buffer; mapped for the widest screen, touched only as far as the width in use.
+    // The scrolled-off lines in a ring of columns_-wide slots: line n in slot n %
+    // kScrolledOffSlots. A scroll stores its lines before its total says they are there, so the
+    // ring has room for a scroll's worth (the most rows) beyond the lines a reader is told of: a
+    // reader that finds the writer inside a scroll, the change not yet counted, copies lines the
+    // scroll does not touch. Empty until the first whole-screen scroll of a watched buffer;
+    // mapped for the widest screen, touched only as far as the width in use.
+    static constexpr int kScrolledOffSlots = kScrolledOffKept + kMaxSize;
     std::vector<uint16_t, ZeroedAllocator<uint16_t>> scrolledOffCells_;
     std::vector<uint8_t, ZeroedAllocator<uint8_t>> scrolledOffMarks_;
     // The first line the record holds in the current width; none before the record is made.
