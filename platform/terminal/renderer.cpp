@@ -76,6 +76,12 @@ void Renderer::forgetTerminal() {
     altEscapeSet_ = false;
 }
 
+void Renderer::placeUnsureCursor(int row, int column, int rows, int columns, std::string& out) {
+    if (shown_.row >= 0 && shown_.column >= 0) return;
+    appendCursorAddress(std::clamp(row, 0, std::max(rows - 1, 0)),
+                        std::clamp(column, 0, std::max(columns - 1, 0)), out);
+}
+
 void Renderer::setCodePage(const CodePage& page) {
     if (&page == codePage_) return;
     codePage_ = &page;

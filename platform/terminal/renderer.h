@@ -82,6 +82,11 @@ class Renderer {
         return shown_.row >= 0 && shown_.column >= 0;
     }
 
+    // Where the frames left the terminal's cursor unsure (the cursor hidden, after the last
+    // column or a glyph of ambiguous width), moves it to `row`, `column`, kept inside the
+    // `rows` x `columns` the frames draw, so that where it stands is known.
+    void placeUnsureCursor(int row, int column, int rows, int columns, std::string& out);
+
     const Capabilities& capabilities() const { return caps_; }
     // A block is ended with this shape (1 to 6, ESC [ n SP q): the one the terminal said the user
     // had. Before the first frame only.

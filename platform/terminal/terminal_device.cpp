@@ -321,6 +321,11 @@ bool TerminalDevice::handOver() {
         std::lock_guard lock(frameLock_);
         sendFrameLocked(-1, false);
         frame_.clear();
+        // The child's text starts at the console's cursor where the frames left the terminal's
+        // unsure (hidden), and the take-back can tell whether the child moved it.
+        renderer_.placeUnsureCursor(buffer_.cursorRow(), buffer_.cursorColumn(),
+                                    std::min(buffer_.rows(), windowRows()),
+                                    std::min(buffer_.columns(), windowColumns()), frame_);
         renderer_.appendRestore(frame_);
         noteBlockShapeShown(renderer_.blockShapeShown());
         writeToTerminal(frame_.data(), frame_.size(), kRestoreWaitMillis, false);

@@ -673,6 +673,36 @@ TEST(TerminalDevice, AltSendsEscapeWhileTheProgramHasTheTerminal) {
     }
 }
 
+// With the cursor hidden, a frame may leave the terminal's cursor where the device cannot tell
+// (after a glyph of ambiguous width here). The hand-over puts it at the console's cursor, so that
+// a child's text starts there and a child that leaves it alone is seen to: the console's cursor
+// then stays where the program's own text put it meanwhile.
+TEST(TerminalDevice, AHandOverWithTheCursorHiddenLeavesTheTerminalsCursorKnown) {
+    PseudoTerminal pty(30, 10);
+    auto device = startOn(pty);
+    ASSERT_NE(device, nullptr);
+    const VIOCURSORINFO hidden{0, 15, 0, CURSOR_ATTR_HIDDEN};
+    device->setCurType(&hidden, 0);
+    device->setCurPos(0, 0, 0);
+    writeHeart(*device, 0, 0);
+    device->flush();
+    pty.readUntilContains(kHeart);
+    ASSERT_TRUE(device->handOver());
+    // Back to the first column of the row the heart left it on; the answerer will say row 1,
+    // column 1.
+    const std::string restore = pty.readUntil(restoreArrived);
+    EXPECT_TRUE(restore.starts_with("\x1b[1G"))
+        << testing::PrintToString(restore) << ": the cursor was not put at the console's";
+    // Meanwhile the program writes, as it would reading a child through a pipe.
+    device->setCurPos(5, 3, 0);
+    std::thread answering([&] { pty.readUntilContains("\x1b[6n"); });
+    const bool tookBack = device->takeBack();
+    answering.join();
+    ASSERT_TRUE(tookBack);
+    EXPECT_EQ(device->buffer().cursorRow(), 5);
+    EXPECT_EQ(device->buffer().cursorColumn(), 3);
+}
+
 // A child reads the keys typed while it has the terminal; after the take-back no key is waiting,
 // and one typed then is seen.
 TEST(TerminalDevice, KeysTheChildReadIsNoKeyAfterTheTakeBack) {
