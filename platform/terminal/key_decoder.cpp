@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <span>
 #include <string_view>
 
 #include "xterm_questions.h"
@@ -392,6 +393,17 @@ bool letterKey(char final, int modifiers, Keystroke* key) {
     return false;
 }
 
+// The key numbered `number` in `keys`, with the sequence's modifiers added to its own.
+bool numberKey(std::span<const NumberKey> keys, int number, int modifiers, Keystroke* key) {
+    for (const NumberKey& k : keys) {
+        if (k.number == number) {
+            *key = extended(k.key, k.modifiers | modifiers);
+            return true;
+        }
+    }
+    return false;
+}
+
 // ESC [ parameters intermediates final.
 bool csiKey(std::string_view parameters, std::string_view intermediates, char final,
             bool linuxConsole, Keystroke* key) {
@@ -401,21 +413,9 @@ bool csiKey(std::string_view parameters, std::string_view intermediates, char fi
     if (final == '~') {
         if (p.count == 0) return false;
         const int modifiers = p.count == 2 ? modifiersOf(p.values[1]) : 0;
-        if (linuxConsole) {
-            for (const NumberKey& k : kLinuxShiftedFunctionKeys) {
-                if (k.number == p.values[0]) {
-                    *key = extended(k.key, k.modifiers | modifiers);
-                    return true;
-                }
-            }
-        }
-        for (const NumberKey& k : kNumberKeys) {
-            if (k.number == p.values[0]) {
-                *key = extended(k.key, k.modifiers | modifiers);
-                return true;
-            }
-        }
-        return false;
+        return (linuxConsole &&
+                numberKey(kLinuxShiftedFunctionKeys, p.values[0], modifiers, key)) ||
+               numberKey(kNumberKeys, p.values[0], modifiers, key);
     }
     if (final == kCsiBackTab && p.count == 0) {
         *key = extended(ExtendedKey::kShiftTab);

@@ -88,9 +88,8 @@ void Renderer::setCodePage(const CodePage& page) {
     forgetTerminal();
 }
 
-void Renderer::appendCursorAddress(int row, int col, std::string& out) {
-    if (shown_.row == row && !caps_.columnAddress.empty()) {
-        // The row is known: the shorter column address will do.
+void Renderer::formatMove(int row, int col, bool rowKnown, std::string& out) const {
+    if (rowKnown && !caps_.columnAddress.empty()) {
         if (ansiColumnAddress_) {
             appendAnsiColumnAddress(col, out);
         } else {
@@ -101,6 +100,10 @@ void Renderer::appendCursorAddress(int row, int col, std::string& out) {
     } else {
         appendExpanded(caps_.cursorAddress, row, col, out);
     }
+}
+
+void Renderer::appendCursorAddress(int row, int col, std::string& out) {
+    formatMove(row, col, shown_.row == row, out);
     shown_.row = row;
     shown_.column = col;
 }
@@ -261,11 +264,7 @@ void Renderer::scrollWithTheScreen(const ScreenCopy& screen, const FrameArea& ar
         }
     }
     address_.clear();
-    if (ansiCursorAddress_) {
-        appendAnsiCursorAddress(visible - 1, 0, address_);
-    } else {
-        appendExpanded(caps_.cursorAddress, visible - 1, 0, address_);
-    }
+    formatMove(visible - 1, 0, false, address_);
     const std::size_t scrollBytes = address_.size() + lines * caps_.scrollForward.size();
     const int first = screen.firstPushed();
     const int pushed = screen.scrolledOffLines - first;
@@ -332,11 +331,7 @@ void Renderer::pushScrolledOffLines(const ScreenCopy& screen, int first, const F
 
 void Renderer::scrollTerminal(int lines, int visible, std::string& out) {
     if (lines <= 0) return;
-    if (ansiCursorAddress_) {
-        appendAnsiCursorAddress(visible - 1, 0, out);
-    } else {
-        appendExpanded(caps_.cursorAddress, visible - 1, 0, out);
-    }
+    formatMove(visible - 1, 0, false, out);
     for (int line = 0; line < lines; ++line) out += caps_.scrollForward;
     shown_.scrollUp(lines, visible);
     // The scroll keeps the cursor on the bottom row, in the first column it was moved to.
@@ -359,17 +354,7 @@ bool Renderer::resendGap(const RowCells& source, std::size_t rowStart, int col, 
         bytes += glyphBytes(cell & 0xFF);
     }
     address_.clear();
-    if (!caps_.columnAddress.empty()) {
-        if (ansiColumnAddress_) {
-            appendAnsiColumnAddress(col, address_);
-        } else {
-            appendExpanded(caps_.columnAddress, col, 0, address_);
-        }
-    } else if (ansiCursorAddress_) {
-        appendAnsiCursorAddress(shown_.row, col, address_);
-    } else {
-        appendExpanded(caps_.cursorAddress, shown_.row, col, address_);
-    }
+    formatMove(shown_.row, col, true, address_);
     if (bytes >= address_.size()) return false;
     for (int c = from; c < col; ++c) appendGlyph(source.cells[c] & 0xFF, out);
     shown_.column = col;

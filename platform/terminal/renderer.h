@@ -142,6 +142,9 @@ class Renderer {
     int erasableRunStart(const RowCells& source, const FrameArea& area) const;
     void appendShapeRestore(std::string& out);
 
+    // The move to `row`, `col`: the column address alone where the row is known and the
+    // terminal has one, else the cursor address. Records nothing of where the cursor is.
+    void formatMove(int row, int col, bool rowKnown, std::string& out) const;
     void appendCursorAddress(int row, int col, std::string& out);
     void appendAttribute(uint8_t attr, std::string& out);
     Pen penFor(uint8_t attr) const;

@@ -359,9 +359,10 @@ void TerminalDevice::startWhereTheCursorIs(bool askXterm, int unmovedRow, int un
     int row = 0, column = 0;
     std::string typed;
     askXterm = askXterm && renderer_.capabilities().xtermQuestions;
-    const std::string questions = std::string(kShapeQuery) + kAltEscapeQuery;
+    std::string questions;
+    if (askXterm) questions = std::string(kShapeQuery) + kAltEscapeQuery;
     const bool answered = askCursorPosition(input_, writer_, kCursorAnswerWaitMillis, &row, &column,
-                                            &typed, askXterm ? questions : "");
+                                            &typed, questions);
     if (askXterm) {
         // Their answers came ahead of the position's, if at all, among the keys typed meanwhile.
         bool changed = false;
